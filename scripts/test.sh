@@ -1,0 +1,24 @@
+#!/usr/bin/env bash
+# Installs what is missing, builds twice (plain, and with AddressSanitizer and
+# UndefinedBehaviorSanitizer) and runs every test suite.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+jobs=$(nproc)
+
+scripts/install-deps.sh
+npm ci --no-audit --no-fund --loglevel=error
+scripts/check-css.sh
+
+cmake -S . -B build/release -DCMAKE_BUILD_TYPE=Release
+cmake --build build/release -j "$jobs"
+cmake -S . -B build/sanitize -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQUELLIN_SANITIZE=ON
+cmake --build build/sanitize -j "$jobs"
+
+export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1
+export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
+ctest --test-dir build/release --output-on-failure -j "$jobs"
+ctest --test-dir build/sanitize --output-on-failure -j "$jobs"
+
+# The program as a process, over real sockets and in a real browser.
+QUELLIN_BUILD=build/sanitize node --test --test-concurrency=1 tests/catalogue tests/web
+QUELLIN_BUILD=build/release node --test --test-concurrency=1 tests/page

@@ -1,0 +1,1 @@
+int quellin_calendar_placeholder;

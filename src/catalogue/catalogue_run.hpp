@@ -1,0 +1,25 @@
+#pragma once
+// The program's first phase: banner, listing, extraction, ordering.
+#include <cstddef>
+#include <expected>
+#include <vector>
+
+#include "catalogue/record.hpp"
+
+namespace quellin {
+
+// What the serving phase receives: records newest first, and the file count.
+struct Catalogue {
+    std::vector<Record> records;
+    std::size_t filesFound = 0;
+};
+
+// The run ended before serving; the process exits with this status.
+struct EarlyExit {
+    int status = 0;
+};
+
+// Writes the catalogue run's console lines; works on the current directory.
+std::expected<Catalogue, EarlyExit> runCatalogue();
+
+}  // namespace quellin

@@ -1,0 +1,14 @@
+#pragma once
+// The record list as JSON: the one data format the server and the page share.
+#include <span>
+#include <string>
+
+#include "catalogue/record.hpp"
+
+namespace quellin {
+
+enum class JsonLayout { Compact, Indented };
+
+std::string encodeRecords(std::span<const Record> records, JsonLayout layout);
+
+}  // namespace quellin

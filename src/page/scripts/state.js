@@ -1,0 +1,2 @@
+const RECORDS = %RECORDS_JSON%;
+const TODAY_JALALI = "%TODAY_JALALI%";

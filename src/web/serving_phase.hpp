@@ -1,0 +1,11 @@
+#pragma once
+// The program's second phase: fill the page, listen, open the browser, serve.
+#include "catalogue/catalogue_run.hpp"
+
+namespace quellin::web {
+
+// Serves until the process is ended; returns only with the exit status of a
+// fatal error.
+int runServingPhase(const Catalogue& catalogue);
+
+}  // namespace quellin::web

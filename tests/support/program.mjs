@@ -1,0 +1,76 @@
+// Runs the real executable as a process in a folder of recordings.
+import { spawn } from 'node:child_process';
+import { mkdtempSync, rmSync, writeFileSync, mkdirSync } from 'node:fs';
+import { tmpdir } from 'node:os';
+import { join, dirname, resolve } from 'node:path';
+import { fileURLToPath } from 'node:url';
+
+const root = resolve(dirname(fileURLToPath(import.meta.url)), '..', '..');
+const build = resolve(root, process.env.QUELLIN_BUILD ?? 'build/release');
+export const playerPath = join(build, 'quellin-player');
+export const samplePath = join(build, 'quellin-sample');
+
+// A fresh temporary folder holding the given files ({name: Buffer|string}).
+export function makeFolder(files = {}) {
+  const dir = mkdtempSync(join(tmpdir(), 'quellin-'));
+  for (const [name, content] of Object.entries(files)) {
+    mkdirSync(dirname(join(dir, name)), { recursive: true });
+    writeFileSync(join(dir, name), content);
+  }
+  return dir;
+}
+
+export function removeFolder(dir) {
+  rmSync(dir, { recursive: true, force: true });
+}
+
+// Runs the program to its end (for runs that exit): {status, stdout, stderr}.
+export function runToEnd(cwd, env = {}) {
+  return new Promise((resolvePromise, reject) => {
+    const child = spawn(playerPath, [], { cwd, env: { ...process.env, ...env } });
+    let stdout = '';
+    let stderr = '';
+    child.stdout.on('data', (d) => (stdout += d));
+    child.stderr.on('data', (d) => (stderr += d));
+    child.on('error', reject);
+    child.on('close', (status) => resolvePromise({ status, stdout, stderr }));
+  });
+}
+
+// Starts the program and waits for its server address. The browser launch is
+// kept away by a search path without a launcher unless env says otherwise.
+export function startServer(cwd, env = {}) {
+  return new Promise((resolvePromise, reject) => {
+    const child = spawn(playerPath, [], {
+      cwd,
+      env: { ...process.env, PATH: '/nonexistent', ...env },
+    });
+    const output = { stdout: '', stderr: '' };
+    const timer = setTimeout(() => {
+      child.kill('SIGKILL');
+      reject(new Error(`no server line; stdout: ${output.stdout} stderr: ${output.stderr}`));
+    }, 30000);
+    child.stdout.on('data', (d) => {
+      output.stdout += d;
+      const match = output.stdout.match(/Starting server at (http:\/\/127\.0\.0\.1:(\d+)\/)/);
+      if (match && output.stdout.includes('files successfully\n')) {
+        clearTimeout(timer);
+        resolvePromise({ child, url: match[1], port: Number(match[2]), output, stop: () => stop(child) });
+      }
+    });
+    child.stderr.on('data', (d) => (output.stderr += d));
+    child.on('close', (status) => {
+      clearTimeout(timer);
+      reject(new Error(`exited with ${status}; stdout: ${output.stdout} stderr: ${output.stderr}`));
+    });
+  });
+}
+
+function stop(child) {
+  return new Promise((resolvePromise) => {
+    if (child.exitCode !== null || child.signalCode !== null) return resolvePromise();
+    child.removeAllListeners('close');
+    child.on('close', () => resolvePromise());
+    child.kill('SIGTERM');
+  });
+}
