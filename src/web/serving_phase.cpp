@@ -1,5 +1,73 @@
 #include "web/serving_phase.hpp"
 
+#include <chrono>
+#include <exception>
+#include <string>
+
+#include "calendar/local_display.hpp"
+#include "catalogue/record_json.hpp"
+#include "common/console.hpp"
+#include "page/page.hpp"
+#include "platform/launcher.hpp"
+#include "web/http_server.hpp"
+#include "web/listener.hpp"
+#include "web/page_filling.hpp"
+#include "web/site.hpp"
+
 namespace quellin::web {
-int runServingPhase(const Catalogue&) { return 1; }
+namespace {
+
+// What the connection threads read, and the listener they came from. Never
+// freed: detached threads may still use both while the process exits.
+struct ServingState {
+    Site site;
+    Listener listener;
+};
+
+std::int64_t nowInSeconds() {
+    auto now = std::chrono::system_clock::now().time_since_epoch();
+    return std::chrono::duration_cast<std::chrono::seconds>(now).count();
+}
+
+}  // namespace
+
+int runServingPhase(const Catalogue& catalogue) {
+    Site site;
+    site.assets = page::assets();
+    try {
+        std::string todayJalali = toShamsiDate(nowInSeconds());
+        site.htmlContent = generateHTML(catalogue.records, todayJalali, page::pageTemplate());
+        site.recordsJSON = encodeRecords(catalogue.records, JsonLayout::Indented);
+    } catch (const std::exception& error) {
+        // The encodings cannot fail for these field types; only memory can run out.
+        writeLine(Stream::Err, std::string("❌ Error generating JSON: ") + error.what());
+        return 1;
+    }
+
+    auto listener = findFreeListener();
+    if (!listener) {
+        writeLine(Stream::Err, "❌ " + listener.error().message);
+        return 1;
+    }
+    site.port = listener->port;
+    static ServingState* state = nullptr;  // reachable for the process's whole life
+    state = new ServingState{std::move(site), std::move(*listener)};
+
+    std::string address = "http://127.0.0.1:" + std::to_string(state->listener.port) + "/";
+    writeLine(Stream::Out, "🌐 Starting server at " + address);
+    writeLine(Stream::Out, "✅ Opened in browser");
+    writeLine(Stream::Out, "\n✅ Processed " + std::to_string(catalogue.records.size()) + " of " +
+                               std::to_string(catalogue.filesFound) + " files successfully");
+
+    if (auto opened = platform::openBrowser(address); !opened) {
+        writeLine(Stream::Err, "⚠️ Could not open browser: " + opened.error().message);
+    }
+
+    auto served = serveForever(state->listener, state->site);
+    boost::system::error_code ignored;
+    state->listener.acceptor.close(ignored);
+    writeLine(Stream::Err, "❌ Server error: " + (served ? std::string("listener closed") : served.error().message));
+    return 1;
+}
+
 }  // namespace quellin::web

@@ -7,8 +7,20 @@ import { fileURLToPath } from 'node:url';
 
 const root = resolve(dirname(fileURLToPath(import.meta.url)), '..', '..');
 const build = resolve(root, process.env.QUELLIN_BUILD ?? 'build/release');
-export const playerPath = join(build, 'quellin-player');
+// A Windows build runs through the program QUELLIN_RUNNER names (wine64 on
+// Linux), as QUELLIN_EXE; tests that hold for one system only skip on the other.
+const runner = process.env.QUELLIN_RUNNER;
+export const onWindows = process.platform === 'win32' || Boolean(runner);
+export const viaRunner = Boolean(runner);
+export const playerPath = process.env.QUELLIN_EXE
+  ? resolve(root, process.env.QUELLIN_EXE)
+  : join(build, onWindows ? 'quellin-player.exe' : 'quellin-player');
 export const samplePath = join(build, 'quellin-sample');
+
+// Starts the player as a child process (spawn's options).
+export function spawnPlayer(options) {
+  return runner ? spawn(runner, [playerPath], options) : spawn(playerPath, [], options);
+}
 
 // A fresh temporary folder holding the given files ({name: Buffer|string}).
 export function makeFolder(files = {}) {
@@ -27,7 +39,7 @@ export function removeFolder(dir) {
 // Runs the program to its end (for runs that exit): {status, stdout, stderr}.
 export function runToEnd(cwd, env = {}) {
   return new Promise((resolvePromise, reject) => {
-    const child = spawn(playerPath, [], { cwd, env: { ...process.env, ...env } });
+    const child = spawnPlayer({ cwd, env: { ...process.env, ...env } });
     let stdout = '';
     let stderr = '';
     child.stdout.on('data', (d) => (stdout += d));
@@ -38,10 +50,11 @@ export function runToEnd(cwd, env = {}) {
 }
 
 // Starts the program and waits for its server address. The browser launch is
-// kept away by a search path without a launcher unless env says otherwise.
+// kept away by a search path without a launcher unless env says otherwise (on
+// Windows, scripts/test-windows.sh gives http a handler that only notes it).
 export function startServer(cwd, env = {}) {
   return new Promise((resolvePromise, reject) => {
-    const child = spawn(playerPath, [], {
+    const child = spawnPlayer({
       cwd,
       env: { ...process.env, PATH: '/nonexistent', ...env },
     });

@@ -1,0 +1,257 @@
+// Analytics view: four charts over all records, rebuilt at every visit.
+
+// Beyond this many points a chart is drawn without animation: animating tens
+// of thousands of bars costs seconds and shows nothing useful.
+const ANALYTICS_ANIMATION_LIMIT = 1000;
+
+const ANALYTICS_DIRECTIONS = [
+  { marker: '🔵', label: 'ورودی', color: '#0c8ce9' },
+  { marker: '🟢', label: 'خروجی', color: '#10b981' },
+  { marker: '🔴', label: 'رد شده', color: '#ef4444' },
+  { marker: '⚪', label: 'نامشخص', color: '#94a3b8' },
+];
+
+// The chart data depends on RECORDS alone, which never changes, so it is
+// worked out once, when the browser is first idle after start-up or at the
+// first visit if that comes sooner, and reused by every visit.
+let analyticsData = null;
+
+function prepareAnalyticsData() {
+  if (analyticsData === null) analyticsData = computeAnalyticsData();
+  return analyticsData;
+}
+
+if (typeof requestIdleCallback === 'function') requestIdleCallback(prepareAnalyticsData);
+
+function channelBarLabel(channel) {
+  const cut = channel.indexOf('(');
+  return (cut === -1 ? channel : channel.slice(0, cut)).trim();
+}
+
+function computeAnalyticsData() {
+  // Counted in an object without prototype: its key order (integer-like
+  // channels ascending first, then the rest in order of first appearance) is
+  // the bar order, and a channel named "__proto__" stays an ordinary key.
+  const perChannel = Object.create(null);
+  const perDir = Object.create(null);
+  for (const d of ANALYTICS_DIRECTIONS) perDir[d.marker] = 0;
+  const perDate = new Map();
+  const sizePoints = new Array(RECORDS.length);
+  for (let i = 0; i < RECORDS.length; i++) {
+    const r = RECORDS[i];
+    const channel = r.Channel ?? '';
+    perChannel[channel] = (perChannel[channel] ?? 0) + 1;
+    const dir = r.Dir ?? '';
+    perDir[dir] = (perDir[dir] ?? 0) + 1;
+    if (r.Date) perDate.set(r.Date, (perDate.get(r.Date) ?? 0) + 1);
+    // Sizes are whole bytes, never negative: Math.round rounds a half upwards.
+    sizePoints[i] = { x: i, y: Math.round((r.Size ?? 0) / 1024) };
+  }
+  // One toFarsi call over all positions instead of one per record: the same
+  // texts at a fraction of the cost for tens of thousands of bars.
+  const positions = Array.from({ length: RECORDS.length }, (_, i) => i + 1);
+  const sizeLabels = RECORDS.length === 0 ? [] : toFarsi(positions.join(' ')).split(' ');
+  const channels = Object.keys(perChannel);
+  // Sorted by UTF-16 code units, which is chronological for Jalali date text.
+  const dates = [...perDate.keys()].sort();
+  return {
+    channelLabels: channels.map(channelBarLabel),
+    channelCounts: channels.map((c) => perChannel[c]),
+    dirCounts: ANALYTICS_DIRECTIONS.map((d) => perDir[d.marker]),
+    dateLabels: dates,
+    dateCounts: dates.map((d) => perDate.get(d)),
+    sizeLabels,
+    sizePoints,
+  };
+}
+
+// Settings shared by the three charts with axes.
+function analyticsAxesOptions(points) {
+  return {
+    responsive: true,
+    maintainAspectRatio: false,
+    animation: points > ANALYTICS_ANIMATION_LIMIT ? false : undefined,
+    plugins: { legend: { display: false } },
+    scales: {
+      x: { grid: { display: false } },
+      y: { beginAtZero: true, grid: { color: '#f1f5f9' } },
+    },
+  };
+}
+
+// Beyond this many bars a chart fills its bars in runs of one colour. A run is
+// kept short: one path of thousands of overlapping outlines rasterises far
+// more slowly than a few hundred fills of a few hundred outlines each.
+const ANALYTICS_BATCH_LIMIT = 1000;
+const ANALYTICS_BARS_PER_FILL = 256;
+
+// A stand-in drawing context for BarElement.draw: it passes the bar's outline
+// on to the real context as a new sub-path and drops the per-bar save, fill
+// and restore, so that many bars of one colour are filled in one call.
+function barOutlineRecorder(ctx) {
+  let fresh = true; // the next command opens a new sub-path
+  return {
+    save() {},
+    restore() {},
+    fill() {},
+    set fillStyle(_) {},
+    beginPath() {
+      fresh = true;
+    },
+    moveTo(x, y) {
+      ctx.moveTo(x, y);
+      fresh = false;
+    },
+    lineTo(x, y) {
+      if (fresh) ctx.moveTo(x, y);
+      else ctx.lineTo(x, y);
+      fresh = false;
+    },
+    arc(x, y, r, start, end, counterclockwise) {
+      // Without this move the arc would join the previous bar's outline.
+      if (fresh) ctx.moveTo(x + r * Math.cos(start), y + r * Math.sin(start));
+      ctx.arc(x, y, r, start, end, counterclockwise);
+      fresh = false;
+    },
+    rect(x, y, w, h) {
+      ctx.rect(x, y, w, h);
+      fresh = true;
+    },
+    closePath() {
+      ctx.closePath();
+    },
+  };
+}
+
+// Chart.js fills every bar on its own (save, path, fill, restore): for tens of
+// thousands of bars that is most of the drawing time. This plugin lets each
+// bar lay out its own outline as usual, but fills runs of bars of the same
+// colour together. Bars with a border keep the library's own drawing.
+const batchedBarsPlugin = {
+  id: 'batchedBars',
+  beforeDatasetDraw(chart, args) {
+    const { meta } = args;
+    if (meta.type !== 'bar' || meta.data.length <= ANALYTICS_BATCH_LIMIT) return true;
+    const ctx = chart.ctx;
+    const recorder = barOutlineRecorder(ctx);
+    let colour = null;
+    let run = 0;
+    const fillRun = () => {
+      if (colour !== null) ctx.fill();
+      colour = null;
+    };
+    ctx.save();
+    // The dataset's clip, as the library applies it around its own drawing.
+    const clip = meta._clip;
+    if (!clip.disabled) {
+      const area = chart.chartArea;
+      const left = clip.left === false ? 0 : area.left - clip.left;
+      const right = clip.right === false ? chart.width : area.right + clip.right;
+      const top = clip.top === false ? 0 : area.top - clip.top;
+      const bottom = clip.bottom === false ? chart.height : area.bottom + clip.bottom;
+      ctx.beginPath();
+      ctx.rect(left, top, right - left, bottom - top);
+      ctx.clip();
+    }
+    meta.data.forEach((bar, i) => {
+      if (bar.hidden || meta.controller.getParsed(i)[meta.vScale.axis] === null) return;
+      const options = bar.options;
+      if (options.borderWidth) {
+        fillRun();
+        bar.draw(ctx);
+        return;
+      }
+      if (options.backgroundColor !== colour || ++run % ANALYTICS_BARS_PER_FILL === 0) {
+        fillRun();
+        colour = options.backgroundColor;
+        ctx.fillStyle = colour;
+        ctx.beginPath();
+      }
+      bar.draw(recorder);
+    });
+    fillRun();
+    ctx.restore();
+    return false;
+  },
+};
+
+function replaceChart(key, canvasId, config) {
+  if (charts[key]) charts[key].destroy();
+  charts[key] = new Chart(qs('#' + canvasId), config);
+}
+
+function renderAnalyticsCharts() {
+  if (typeof Chart === 'undefined') return;
+  const data = prepareAnalyticsData();
+
+  replaceChart('channelPerf', 'channelPerfChart', {
+    type: 'bar',
+    data: {
+      labels: data.channelLabels,
+      datasets: [{ label: 'مکالمات', data: data.channelCounts.slice(), backgroundColor: '#0c8ce9', borderRadius: 6, barThickness: 28 }],
+    },
+    options: analyticsAxesOptions(data.channelCounts.length),
+  });
+
+  replaceChart('dir', 'dirChart', {
+    type: 'doughnut',
+    data: {
+      labels: ANALYTICS_DIRECTIONS.map((d) => d.label),
+      datasets: [{ data: data.dirCounts.slice(), backgroundColor: ANALYTICS_DIRECTIONS.map((d) => d.color), borderWidth: 0 }],
+    },
+    options: {
+      responsive: true,
+      maintainAspectRatio: false,
+      cutout: '60%',
+      plugins: { legend: { position: 'bottom', labels: { boxWidth: 12, usePointStyle: true, padding: 16 } } },
+    },
+  });
+
+  replaceChart('weekly', 'weeklyChart', {
+    type: 'line',
+    data: {
+      labels: data.dateLabels,
+      datasets: [
+        {
+          label: 'مکالمات',
+          data: data.dateCounts.slice(),
+          borderColor: '#8b5cf6',
+          backgroundColor: 'rgba(139,92,246,0.1)',
+          fill: true,
+          tension: 0.4,
+          borderWidth: 2,
+          pointRadius: 3,
+        },
+      ],
+    },
+    options: analyticsAxesOptions(data.dateCounts.length),
+  });
+
+  // One bar per record: tens of thousands in a large folder. The points are
+  // handed over already parsed ({x: label index, y: KB}), and only a sample
+  // of the labels is measured to lay out the axis.
+  const sizeOptions = analyticsAxesOptions(data.sizePoints.length);
+  sizeOptions.parsing = false;
+  sizeOptions.normalized = true;
+  sizeOptions.scales.x.ticks = { sampleSize: 100 };
+  replaceChart('size', 'sizeChart', {
+    type: 'bar',
+    data: {
+      labels: data.sizeLabels,
+      datasets: [
+        {
+          label: 'اندازه (KB)',
+          data: data.sizePoints.slice(),
+          backgroundColor: '#10b981',
+          borderRadius: 6,
+          barThickness: 16,
+          // One dataset: each bar sits at its category's centre either way,
+          // and not grouping saves the library a stack lookup per bar.
+          grouped: false,
+        },
+      ],
+    },
+    options: sizeOptions,
+    plugins: [batchedBarsPlugin],
+  });
+}

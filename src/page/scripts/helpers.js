@@ -1,0 +1,69 @@
+// Small helpers shared by every view: element lookup, escaping, number and
+// size formatting in Persian digits, the direction badge and the toast.
+
+function qs(selector) {
+  return document.querySelector(selector);
+}
+
+// Record values are joined into markup only through this.
+function escapeForHTML(text) {
+  return String(text ?? '')
+    .replace(/&/g, '&amp;')
+    .replace(/</g, '&lt;')
+    .replace(/>/g, '&gt;')
+    .replace(/"/g, '&quot;')
+    .replace(/'/g, '&#39;');
+}
+
+const PERSIAN_DIGITS = '۰۱۲۳۴۵۶۷۸۹';
+
+function toFarsi(s) {
+  return String(s).replace(/[0-9]/g, (digit) => PERSIAN_DIGITS[digit]);
+}
+
+// Both divisions are by powers of two and therefore exact, so toFixed and
+// Math.round see the true quotient and round an exact half upwards.
+function formatSize(bytes) {
+  const n = Number(bytes) || 0;
+  if (n >= 1048576) return toFarsi((n / 1048576).toFixed(1)) + ' MB';
+  if (n >= 1024) return toFarsi(Math.round(n / 1024)) + ' KB';
+  return toFarsi(n) + ' B';
+}
+
+// Minutes run past 59; there is no hours field. Values that are not a
+// finite positive number (missing, NaN, an endless stream) read as zero.
+function formatDuration(s) {
+  const n = Number(s);
+  const seconds = Number.isFinite(n) && n > 0 ? Math.floor(n) : 0;
+  const minutes = Math.floor(seconds / 60);
+  const rest = seconds % 60;
+  return toFarsi(minutes + ':' + (rest < 10 ? '0' : '') + rest);
+}
+
+const DIRECTION_BADGES = {
+  '🔵': { className: 'badge-incoming', label: 'ورودی' },
+  '🟢': { className: 'badge-outgoing', label: 'خروجی' },
+  '🔴': { className: 'badge-missed', label: 'رد شده' },
+  '⚪': { className: 'badge-unknown', label: 'نامشخص' },
+};
+
+// Fixed markup only: the marker itself never enters the document.
+function statusBadge(dir) {
+  const badge = Object.prototype.hasOwnProperty.call(DIRECTION_BADGES, dir)
+    ? DIRECTION_BADGES[dir]
+    : DIRECTION_BADGES['⚪'];
+  return '<span class="badge ' + badge.className + '">' + badge.label + '</span>';
+}
+
+// Each call hides the toast 2800 ms later; no call cancels an earlier timer.
+function showToast(msg) {
+  qs('#toast-msg').textContent = msg;
+  qs('#toast').classList.remove('hidden');
+  setTimeout(() => qs('#toast').classList.add('hidden'), 2800);
+}
+
+// The address of a recording under the audio route. Each path segment is
+// percent-encoded, so names holding a space, "#", "%" or "?" reach the file.
+function fileURL(filename) {
+  return '/files/' + String(filename ?? '').split('/').map(encodeURIComponent).join('/');
+}

@@ -1,0 +1,12 @@
+#!/usr/bin/env bash
+# Every fuzz target for SECONDS each (default 600), one after another, with
+# the table of executions and coverage written to bench/results/fuzz.md.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+mkdir -p bench/results
+out=bench/results/fuzz.md
+{
+  echo "# Fuzzing, $(date -u +%Y-%m-%d), $(nproc) cores"
+  echo
+} >"$out"
+FUZZ_SUMMARY="$PWD/$out" scripts/fuzz.sh "${1:-600}"

@@ -1,0 +1,6 @@
+#!/usr/bin/env bash
+# Page speed at 50,000 recordings against 1,000 (see bench/page.mjs).
+# Uses $QUELLIN_BUILD (default build/release) and builds it when missing.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+exec node bench/page.mjs "$@"

@@ -1,0 +1,33 @@
+# Cross-builds the Windows executable on Debian with mingw-w64:
+#   cmake -S . -B build/win -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64.cmake -DQUELLIN_TESTS=OFF
+# The result is one self-contained .exe: the C and C++ runtimes and winpthreads
+# are linked in statically, so no DLL has to travel with it.
+set(CMAKE_SYSTEM_NAME Windows)
+set(CMAKE_SYSTEM_PROCESSOR x86_64)
+
+# The -posix flavour implements std::thread and std::mutex on winpthreads,
+# which the networking library needs.
+set(QUELLIN_MINGW_PREFIX x86_64-w64-mingw32)
+set(CMAKE_C_COMPILER ${QUELLIN_MINGW_PREFIX}-gcc-posix)
+set(CMAKE_CXX_COMPILER ${QUELLIN_MINGW_PREFIX}-g++-posix)
+set(CMAKE_RC_COMPILER ${QUELLIN_MINGW_PREFIX}-windres)
+
+set(CMAKE_FIND_ROOT_PATH /usr/${QUELLIN_MINGW_PREFIX})
+set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)
+set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
+set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
+set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
+
+set(CMAKE_EXE_LINKER_FLAGS_INIT "-static -static-libgcc -static-libstdc++ -Wl,--allow-multiple-definition")
+
+# Boost's Asio and Beast are header-only and the same for every target, so the
+# host's Debian headers serve. Adding /usr/include itself would put the host's
+# C library headers in front of mingw's; a folder that holds only a link to
+# the boost folder keeps them out.
+set(QUELLIN_BOOST_ONLY_INCLUDE ${CMAKE_BINARY_DIR}/boost-only-include)
+if(NOT EXISTS ${QUELLIN_BOOST_ONLY_INCLUDE}/boost/version.hpp)
+  file(MAKE_DIRECTORY ${QUELLIN_BOOST_ONLY_INCLUDE})
+  file(CREATE_LINK /usr/include/boost ${QUELLIN_BOOST_ONLY_INCLUDE}/boost SYMBOLIC)
+endif()
+set(Boost_NO_BOOST_CMAKE ON CACHE BOOL "")
+set(Boost_INCLUDE_DIR ${QUELLIN_BOOST_ONLY_INCLUDE} CACHE PATH "")

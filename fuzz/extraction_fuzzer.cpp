@@ -1,0 +1,58 @@
+// One recording's bytes through the whole metadata extraction (header tags,
+// backward walk over the event lines, completion), with the file name fixed.
+#include <cstdint>
+#include <cstdlib>
+#include <ctime>
+#include <string_view>
+
+#include "catalogue/direction.hpp"
+#include "catalogue/extraction.hpp"
+#include "fuzz_checks.hpp"
+
+namespace {
+
+constexpr std::string_view fileName = "call.wav";
+
+bool isMarkerOrEmpty(std::string_view dir) {
+    return dir.empty() || dir == quellin::incomingMarker || dir == quellin::outgoingMarker ||
+           dir == quellin::missedMarker || dir == quellin::otherMarker;
+}
+
+bool holdsAsciiDigit(std::string_view text) {
+    return text.find_first_of("0123456789") != std::string_view::npos;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+    // Local times three and a half hours ahead of UTC, as on a recorder's machine.
+    ::setenv("TZ", "<+0330>-03:30", 1);
+    ::tzset();
+    return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    std::string_view text(reinterpret_cast<const char*>(data), size);
+    auto record = quellin::recordFromText(text, fileName);
+    if (!record) return 0;
+
+    const std::string detail = quellin::fuzz::printable(text);
+    // Something usable was found, or the file would have been refused.
+    FUZZ_CHECK(!record->Channel.empty() || !record->Date.empty() || !record->Time.empty() ||
+                   !record->CallerNumber.empty() || !record->CalledNumber.empty(),
+               detail);
+    for (const std::string* field : {&record->Date, &record->Time, &record->Channel, &record->Filename,
+                                     &record->CallerNumber, &record->CalledNumber, &record->CallType, &record->Dir}) {
+        FUZZ_CHECK(quellin::fuzz::isValidUtf8(*field), detail + " field: " + quellin::fuzz::printable(*field));
+    }
+    // Dates, times and numbers are shown in Persian digits.
+    FUZZ_CHECK(!holdsAsciiDigit(record->Date) && !holdsAsciiDigit(record->Time), detail);
+    FUZZ_CHECK(!holdsAsciiDigit(record->CallerNumber) && !holdsAsciiDigit(record->CalledNumber), detail);
+    FUZZ_CHECK(record->Filename.empty() || record->Filename == fileName, detail);
+    // The file name is set together with the channel, by an Info line.
+    FUZZ_CHECK(record->Channel.empty() || record->Filename == fileName, detail);
+    FUZZ_CHECK(isMarkerOrEmpty(record->Dir), detail);
+    FUZZ_CHECK(record->Duration >= 0, detail);
+    FUZZ_CHECK(record->Size == 0, detail);
+    return 0;
+}

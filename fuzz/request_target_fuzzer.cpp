@@ -1,0 +1,157 @@
+// A request-target as the connection hands it over: target parsing,
+// percent-decoding, path cleaning, prefix routing, the audio route and the
+// static file handler, run in a scratch folder with a file just outside it.
+// Whatever the target, a file that is served lies inside the folder, and a
+// redirect leads to a path that routes without another redirect.
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdint>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <set>
+#include <string>
+#include <string_view>
+#include <utility>
+
+#include <boost/beast/http/message.hpp>
+
+#include "fuzz_checks.hpp"
+#include "web/audio_route.hpp"
+#include "web/path_cleaning.hpp"
+#include "web/percent_encoding.hpp"
+#include "web/request_handler.hpp"
+#include "web/request_target.hpp"
+#include "web/routing.hpp"
+
+namespace {
+
+namespace fs = std::filesystem;
+namespace http = boost::beast::http;
+
+constexpr std::uint16_t port = 4321;
+const quellin::page::Asset fakeAssets[] = {{"/assets/app.js", "text/javascript", "void 0;"}};
+
+fs::path scratch;
+std::set<std::pair<dev_t, ino_t>> servable;  // every regular file inside the folder
+
+void removeScratch() {
+    std::error_code ignored;
+    fs::remove_all(scratch, ignored);
+}
+
+void writeFile(const fs::path& path) {
+    fs::create_directories(path.parent_path());
+    std::ofstream(path) << "2024/07/25 22:00:00|Info|Card:2\n";
+}
+
+quellin::web::Site makeSite() {
+    quellin::web::Site site;
+    site.htmlContent = "<html></html>";
+    site.recordsJSON = "[]";
+    site.assets = fakeAssets;
+    site.port = port;
+    return site;
+}
+
+bool isRedirectSafe(std::string_view location) {
+    // Never to another host ("//host", "/\host") or scheme ("name:...").
+    if (location.starts_with("//") || location.starts_with("/\\")) return false;
+    std::size_t firstSlash = location.find_first_of("/?");
+    std::size_t colon = location.find(':');
+    return colon == std::string_view::npos || colon > firstSlash;
+}
+
+void checkRouting(std::string_view target, const std::string& detail) {
+    namespace web = quellin::web;
+    auto parsed = web::parseRequestTarget(target);
+    if (!parsed || parsed->form == web::TargetForm::Asterisk) return;
+    FUZZ_CHECK(parsed->path.starts_with('/'), detail);
+
+    auto decision = web::routeRequest({parsed->path, parsed->query, parsed->hasQuery}, fakeAssets);
+    auto decoded = web::percentDecode(parsed->path);
+    FUZZ_CHECK(decoded.has_value() != std::holds_alternative<web::route::BadRequest>(decision), detail);
+
+    if (auto* redirect = std::get_if<web::route::Redirect>(&decision)) {
+        std::string_view location = redirect->location;
+        FUZZ_CHECK(location.starts_with('/') && isRedirectSafe(location), detail + " -> " + redirect->location);
+        std::string_view locationPath = location.substr(0, location.find('?'));
+        auto again = web::percentDecode(locationPath);
+        FUZZ_CHECK(again && web::cleanPath(*again) == *again, detail + " -> " + redirect->location);
+        // Following redirects ends quickly: "/files/." goes to "/files", and
+        // that to "/files/".
+        std::string next(locationPath);
+        for (int hop = 0; hop < 2; ++hop) {
+            auto decision = web::routeRequest({next, "", false}, fakeAssets);
+            auto* further = std::get_if<web::route::Redirect>(&decision);
+            if (!further) return;
+            next = further->location;
+        }
+        FUZZ_CHECK(false, detail + ": redirect chain through " + next);
+    }
+    if (auto* audio = std::get_if<web::route::Audio>(&decision)) {
+        FUZZ_CHECK(parsed->path.starts_with(web::audioPrefix), detail);
+        FUZZ_CHECK(audio->path.ends_with(".wav") || audio->path.ends_with(".mp3"), detail);
+        FUZZ_CHECK(audio->path.find('\0') == std::string::npos, detail);
+        // The name the file handler opens: relative, and without an element
+        // that could climb or restart at the root.
+        std::string opened = web::cleanPath("/" + audio->path).substr(1);
+        FUZZ_CHECK(!opened.empty() && !opened.starts_with('/'), detail + " opens " + opened);
+        for (const auto& element : fs::path(opened)) {
+            FUZZ_CHECK(element != ".." && element != "." && !element.empty(), detail + " opens " + opened);
+        }
+    }
+}
+
+void checkResponse(std::string_view target, const std::string& detail) {
+    static const quellin::web::Site site = makeSite();
+    http::request_header<> request;
+    request.method(http::verb::get);
+    request.target(target);
+    request.version(11);
+    request.set(http::field::host, "127.0.0.1:" + std::to_string(port));
+    quellin::web::Response response = quellin::web::handleRequest(site, request);
+
+    static const std::set<int> expected = {200, 301, 400, 403, 404, 500};
+    FUZZ_CHECK(expected.contains(response.status), detail + " status " + std::to_string(response.status));
+    if (response.status == 301) {
+        const std::string* location = response.find("Location");
+        FUZZ_CHECK(location && isRedirectSafe(*location), detail);
+    }
+    if (response.file) {
+        struct stat info {};
+        FUZZ_CHECK(::fstat(static_cast<int>(response.file->handle()), &info) == 0, detail);
+        FUZZ_CHECK(servable.contains({info.st_dev, info.st_ino}), detail + ": served a file outside the folder");
+    }
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+    char pattern[] = "/tmp/quellin-fuzz-XXXXXX";
+    if (::mkdtemp(pattern) == nullptr) std::abort();
+    scratch = pattern;
+    std::atexit(removeScratch);
+    writeFile(scratch / "outside.wav");
+    writeFile(scratch / "files" / "outside.wav");
+    const fs::path root = scratch / "root";
+    for (const char* name : {"a.wav", "b.mp3", "a b.wav", "100%.wav", "q?.wav", "h#.wav", "sub/x.wav",
+                             "sub/deeper/y.mp3", "files/z.wav", "folder.wav/inner.wav", "a.MP3", "notes.txt"}) {
+        writeFile(root / name);
+    }
+    for (const auto& entry : fs::recursive_directory_iterator(root)) {
+        struct stat info {};
+        if (entry.is_regular_file() && ::stat(entry.path().c_str(), &info) == 0) servable.insert({info.st_dev, info.st_ino});
+    }
+    if (::chdir(root.c_str()) != 0) std::abort();
+    return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    std::string_view target(reinterpret_cast<const char*>(data), size);
+    const std::string detail = quellin::fuzz::printable(target);
+    checkRouting(target, detail);
+    checkResponse(target, detail);
+    return 0;
+}

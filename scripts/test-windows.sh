@@ -1,0 +1,62 @@
+#!/usr/bin/env bash
+# Cross-builds quellin-player.exe with mingw-w64 and runs the process and HTTP
+# test suites against it under Wine. Installs what is missing first.
+#   bash scripts/test-windows.sh              # the suites of tests/catalogue and tests/web
+#   bash scripts/test-windows.sh tests/web    # chosen folders or files
+set -euo pipefail
+cd "$(dirname "$0")/.."
+root=$(pwd)
+
+scripts/install-deps.sh
+packages=(g++-mingw-w64-x86-64-posix wine64)
+missing=()
+for package in "${packages[@]}"; do
+  dpkg -s "$package" >/dev/null 2>&1 || missing+=("$package")
+done
+if ((${#missing[@]})); then
+  echo "Installing: ${missing[*]}"
+  sudo_cmd=()
+  [ "$(id -u)" -eq 0 ] || sudo_cmd=(sudo)
+  "${sudo_cmd[@]}" apt-get update -qq
+  DEBIAN_FRONTEND=noninteractive "${sudo_cmd[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}"
+fi
+[ -d node_modules ] || npm ci --no-audit --no-fund --loglevel=error
+
+# The executable under test, and a native quellin-sample for the sample tests.
+cmake -S . -B build/win -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64.cmake -DCMAKE_BUILD_TYPE=Release \
+  -DQUELLIN_TESTS=OFF >/dev/null
+cmake --build build/win -j "$(nproc)" --target quellin-player
+cmake -S . -B build/win-tools -DCMAKE_BUILD_TYPE=Release -DQUELLIN_TESTS=OFF >/dev/null
+cmake --build build/win-tools -j "$(nproc)" --target quellin-sample
+
+# A Wine prefix of our own. File names reach Windows as UTF-8 only under a
+# UTF-8 locale; no display, so nothing waits on a window.
+wine=/usr/lib/wine/wine64
+export WINEPREFIX="$root/build/win-prefix" WINEDEBUG=-all LC_ALL=C.UTF-8
+unset DISPLAY WAYLAND_DISPLAY
+trap '/usr/lib/wine/wineserver -k >/dev/null 2>&1 || true' EXIT
+if [ ! -f "$WINEPREFIX/.quellin-ready" ]; then
+  echo "Creating the Wine prefix $WINEPREFIX"
+  WINEDLLOVERRIDES="mscoree,mshtml=" "$wine" wineboot --init >/dev/null 2>&1
+  # The default browser is replaced by a handler that only writes the address
+  # it was given to the file that QUELLIN_OPENED_FILE names, if any.
+  "$wine" reg add 'HKLM\Software\Classes\http\shell\open\command' /ve /f \
+    /d 'C:\windows\system32\cmd.exe /c C:\quellin-test\record-url.cmd "%1"' >/dev/null 2>&1
+  touch "$WINEPREFIX/.quellin-ready"
+fi
+# One server for the whole run, with Wine's own background processes started
+# now: started by a test's program, they would hold its output pipes open.
+/usr/lib/wine/wineserver -p 2>/dev/null || true  # already running from an earlier step
+"$wine" cmd /c exit </dev/null >/dev/null 2>&1
+mkdir -p "$WINEPREFIX/drive_c/quellin-test"
+printf '@if defined QUELLIN_OPENED_FILE echo %%~1>>"%%QUELLIN_OPENED_FILE%%"\r\n' \
+  >"$WINEPREFIX/drive_c/quellin-test/record-url.cmd"
+
+suites=("$@")
+((${#suites[@]})) || suites=(tests/catalogue tests/web)
+start=$(date +%s)
+status=0
+QUELLIN_RUNNER="$wine" QUELLIN_EXE=build/win/quellin-player.exe QUELLIN_BUILD=build/win-tools \
+  node --test --test-concurrency=1 "${suites[@]}" || status=$?
+echo "Windows suites under Wine took $(($(date +%s) - start)) s"
+exit "$status"

@@ -1,1 +1,0 @@
-int quellin_calendar_placeholder;

@@ -1,0 +1,203 @@
+#include "catalogue/extraction.hpp"
+
+#include <cstdint>
+#include <cstring>
+#include <limits>
+#include <optional>
+#include <vector>
+
+#include "calendar/local_display.hpp"
+#include "calendar/persian_digits.hpp"
+#include "catalogue/direction.hpp"
+#include "catalogue/event_time.hpp"
+#include "catalogue/header_tags.hpp"
+#include "catalogue/kv_record.hpp"
+#include "catalogue/trim.hpp"
+#include "platform/byte_search.hpp"
+#include "platform/file_size.hpp"
+#include "platform/mapped_file.hpp"
+
+namespace quellin {
+namespace {
+
+// Record plus the working values the walk and the completion need.
+struct Extraction {
+    Record record;
+    std::optional<std::int64_t> startTime;
+    std::int64_t tagDuration = 0;
+    // Absent until a line gives a valid time. (Starting from 0 instead would
+    // turn a call before 1970 into one lasting decades: 0 minus its start.)
+    std::optional<std::int64_t> latestEventTime;
+};
+
+// Decimal digits as a signed 64-bit value; 0 when they do not fit.
+std::int64_t parseSeconds(std::string_view digits) {
+    constexpr std::int64_t limit = std::numeric_limits<std::int64_t>::max();
+    std::int64_t value = 0;
+    for (const char digit : digits) {
+        const int next = digit - '0';
+        if (value > (limit - next) / 10) return 0;
+        value = value * 10 + next;
+    }
+    return value;
+}
+
+void applyHeaderTags(std::string_view text, Extraction& state) {
+    const HeaderTags tags = findHeaderTags(text);
+    Record& record = state.record;
+    if (tags.date) {
+        std::string date(*tags.date);
+        for (char& c : date)
+            if (c == '\\') c = '/';
+        record.Date = toFarsiNumbers(date);
+    }
+    if (tags.time) record.Time = toFarsiNumbers(*tags.time);
+    if (tags.duration) state.tagDuration = parseSeconds(*tags.duration);
+    if (tags.type) record.Dir = markerForCallType(*tags.type);
+    if (tags.cid) record.CallerNumber = toFarsiNumbers(*tags.cid);
+    if (tags.num && !tags.num->empty()) {
+        if (tags.num->front() == '#') record.CalledNumber = toFarsiNumbers(*tags.num);
+        else record.CallerNumber = toFarsiNumbers(*tags.num);
+    }
+}
+
+bool isCallerNumberType(std::string_view type) { return type.find("CID") != std::string_view::npos; }
+
+bool isCalledNumberType(std::string_view type) {
+    return type == "DTMF_Dial" || type == "DTMF_Voice_Network" || type == "PRI_Dial" || type == "PRI_DID";
+}
+
+// The fields from the third on, for parseKV.
+std::vector<std::string_view> splitFields(std::string_view rest) {
+    std::vector<std::string_view> fields;
+    for (;;) {
+        const std::size_t bar = rest.find('|');
+        fields.push_back(rest.substr(0, bar));
+        if (bar == std::string_view::npos) return fields;
+        rest.remove_prefix(bar + 1);
+    }
+}
+
+void applyInfoLine(std::optional<std::int64_t> time, std::string_view rest, std::string_view fileName,
+                   Extraction& state) {
+    Record& record = state.record;
+    if (time) {
+        if (record.Time.empty()) record.Time = toFarsiNumbers(formatTime(*time));
+        state.startTime = time;
+    }
+    const auto fields = splitFields(rest);
+    const KVRecord kv = parseKV(fields);
+    const std::string_view card = kv.get("Card");
+    const std::string_view channel = kv.get("Channel");
+    if (!channel.empty()) {
+        record.Channel.assign(kv.get("ServerName"));
+        record.Channel.append(" ").append(card).append(" (Channel ").append(channel).append(")");
+    } else {
+        record.Channel.assign(card);
+    }
+    record.Filename.assign(fileName);
+}
+
+void applyNumberLine(std::string_view rest, Record& record) {
+    const auto fields = splitFields(rest);
+    const KVRecord kv = parseKV(fields);
+    const std::string_view type = kv.get("NumberType");
+    const std::string_view value = kv.get("Value");
+    if (value.empty()) return;
+    if (isCallerNumberType(type)) {
+        if (record.CallerNumber.empty()) record.CallerNumber = toFarsiNumbers(value);
+    } else if (isCalledNumberType(type)) {
+        if (record.CalledNumber.empty()) record.CalledNumber = toFarsiNumbers(value);
+    } else {
+        record.CallType.assign(type).append(" ").append(value);
+    }
+}
+
+void applyCallWindowLine(std::string_view rest, Record& record) {
+    const auto fields = splitFields(rest);
+    const std::string_view marker = markerForWindowColour(parseKV(fields).get("Color"));
+    if (!marker.empty()) record.Dir = marker;
+}
+
+bool walkIsComplete(const Record& record) {
+    return !record.Channel.empty() && (!record.CallerNumber.empty() || !record.CalledNumber.empty()) &&
+           !record.Dir.empty();
+}
+
+// Acts on one line; true when the walk may stop. Lines without '|' cost one
+// memchr and nothing is allocated for lines of kinds that are not acted on.
+bool visitLine(std::string_view line, std::string_view fileName, Extraction& state) {
+    if (line.empty() || std::memchr(line.data(), '|', line.size()) == nullptr) return false;
+    line = trimSpace(line);
+    const std::size_t firstBar = line.find('|');
+    const std::string_view timeField = line.substr(0, firstBar);
+    std::string_view rest = line.substr(firstBar + 1);
+    const std::size_t secondBar = rest.find('|');
+    const std::string_view kind = rest.substr(0, secondBar);
+    rest = secondBar == std::string_view::npos ? std::string_view() : rest.substr(secondBar + 1);
+
+    const std::optional<std::int64_t> time = readEventTime(timeField);
+    if (time && (!state.latestEventTime || *time > *state.latestEventTime)) state.latestEventTime = time;
+
+    // A line of two fields gives parseKV no field, as an empty rest does.
+    Record& record = state.record;
+    if (kind == "Info") {
+        if (record.Channel.empty()) applyInfoLine(time, rest, fileName, state);
+    } else if (kind == "Number") {
+        applyNumberLine(rest, record);
+    } else if (kind == "CallWindow") {
+        if (record.Dir.empty()) applyCallWindowLine(rest, record);
+    }
+    return walkIsComplete(record);
+}
+
+// Visits the lines from the last to the first without copying the text.
+void walkEventLines(std::string_view text, std::string_view fileName, Extraction& state) {
+    const char* const begin = text.data();
+    std::size_t end = text.size();
+    for (;;) {
+        const char* feed = platform::findLastByte(begin, end, '\n');
+        const std::size_t start = feed == nullptr ? 0 : static_cast<std::size_t>(feed - begin) + 1;
+        if (visitLine(text.substr(start, end - start), fileName, state)) return;
+        if (feed == nullptr) return;
+        end = start - 1;
+    }
+}
+
+}  // namespace
+
+std::optional<Record> recordFromText(std::string_view text, std::string_view fileName) {
+    Extraction state;
+    applyHeaderTags(text, state);
+    walkEventLines(text, fileName, state);
+
+    Record& record = state.record;
+    std::int64_t duration = state.tagDuration;
+    if (state.startTime) {
+        if (record.Date.empty()) record.Date = toShamsiDate(*state.startTime);
+        if (state.tagDuration == 0 && state.latestEventTime && *state.startTime < *state.latestEventTime)
+            duration = *state.latestEventTime - *state.startTime;
+        record.Timestamp = *state.startTime;
+    }
+    if (record.Channel.empty() && record.Date.empty() && record.Time.empty() && record.CallerNumber.empty() &&
+        record.CalledNumber.empty())
+        return std::nullopt;
+    record.Duration = duration > 0 ? duration : 0;
+    return record;
+}
+
+Result<Record> extractDataFromFile(const std::string& fileName) {
+    std::optional<Record> record;
+    {
+        auto bytes = platform::readWholeFile(fileName);
+        if (!bytes) return std::unexpected(wrap("failed to read file", bytes.error()));
+        record = recordFromText(bytes->text(), fileName);
+        if (!bytes->intact())
+            return std::unexpected(Error{"failed to read file: read " + fileName + ": file shrank while it was read"});
+    }  // the file's bytes are released here, before the next file is read
+    if (!record) return fail("no valid metadata found");
+    if (const auto size = platform::fileSize(fileName)) record->Size = *size;
+    return *record;
+}
+
+}  // namespace quellin

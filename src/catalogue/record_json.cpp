@@ -1,0 +1,123 @@
+#include "catalogue/record_json.hpp"
+
+#include <string_view>
+
+#include "calendar/utf8.hpp"
+
+// A writer of our own: the page embeds the compact form inside a script
+// element, so strings must escape <, >, &, U+2028 and U+2029, and every byte
+// that is not valid UTF-8 must become \ufffd. General JSON libraries differ on
+// these points.
+namespace quellin {
+namespace {
+
+void appendHexEscape(std::string& out, unsigned value) {
+    static constexpr char digits[] = "0123456789abcdef";
+    out += "\\u";
+    for (int shift = 12; shift >= 0; shift -= 4) out += digits[(value >> shift) & 0xF];
+}
+
+void appendString(std::string& out, std::string_view text) {
+    out += '"';
+    std::size_t at = 0;
+    while (at < text.size()) {
+        const auto byte = static_cast<unsigned char>(text[at]);
+        if (byte < 0x80) {
+            switch (byte) {
+                case '"': out += "\\\""; break;
+                case '\\': out += "\\\\"; break;
+                case '\b': out += "\\b"; break;
+                case '\f': out += "\\f"; break;
+                case '\n': out += "\\n"; break;
+                case '\r': out += "\\r"; break;
+                case '\t': out += "\\t"; break;
+                case '<':
+                case '>':
+                case '&': appendHexEscape(out, byte); break;
+                default:
+                    if (byte < 0x20) appendHexEscape(out, byte);
+                    else out += static_cast<char>(byte);
+            }
+            ++at;
+            continue;
+        }
+        const DecodedChar decoded = decodeUtf8(text, at);
+        if (decoded.length == 1) {
+            out += "\\ufffd";
+        } else if (decoded.codePoint == 0x2028 || decoded.codePoint == 0x2029) {
+            appendHexEscape(out, decoded.codePoint);
+        } else {
+            out.append(text.substr(at, decoded.length));
+        }
+        at += decoded.length;
+    }
+    out += '"';
+}
+
+// Emits members with the separators and indentation of one layout.
+class ObjectWriter {
+public:
+    ObjectWriter(std::string& out, JsonLayout layout) : out_(out), layout_(layout) {}
+
+    void begin() { out_ += '{'; }
+    void end() {
+        if (layout_ == JsonLayout::Indented) out_ += "\n    ";
+        out_ += '}';
+    }
+    void text(std::string_view name, std::string_view value) {
+        key(name);
+        appendString(out_, value);
+    }
+    void integer(std::string_view name, std::int64_t value) {
+        key(name);
+        out_ += std::to_string(value);
+    }
+
+private:
+    void key(std::string_view name) {
+        if (!first_) out_ += ',';
+        first_ = false;
+        if (layout_ == JsonLayout::Indented) out_ += "\n        ";
+        out_ += '"';
+        out_ += name;
+        out_ += layout_ == JsonLayout::Indented ? "\": " : "\":";
+    }
+
+    std::string& out_;
+    JsonLayout layout_;
+    bool first_ = true;
+};
+
+void appendRecord(std::string& out, const Record& record, JsonLayout layout) {
+    ObjectWriter object(out, layout);
+    object.begin();
+    object.integer("Timestamp", record.Timestamp);
+    object.text("Date", record.Date);
+    object.text("Time", record.Time);
+    object.text("Channel", record.Channel);
+    object.text("Filename", record.Filename);
+    if (!record.CallerNumber.empty()) object.text("CallerNumber", record.CallerNumber);
+    if (!record.CalledNumber.empty()) object.text("CalledNumber", record.CalledNumber);
+    if (!record.CallType.empty()) object.text("CallType", record.CallType);
+    object.text("Dir", record.Dir);
+    object.integer("Size", record.Size);
+    if (record.Duration != 0) object.integer("Duration", record.Duration);
+    object.end();
+}
+
+}  // namespace
+
+std::string encodeRecords(std::span<const Record> records, JsonLayout layout) {
+    if (records.empty()) return "[]";
+    std::string out = "[";
+    for (std::size_t i = 0; i < records.size(); ++i) {
+        if (i > 0) out += ',';
+        if (layout == JsonLayout::Indented) out += "\n    ";
+        appendRecord(out, records[i], layout);
+    }
+    if (layout == JsonLayout::Indented) out += '\n';
+    out += ']';
+    return out;
+}
+
+}  // namespace quellin

@@ -1,0 +1,44 @@
+#include "platform/directory.hpp"
+
+#include <dirent.h>
+#include <sys/stat.h>
+
+#include <cerrno>
+#include <cstring>
+#include <string_view>
+
+namespace quellin::platform {
+namespace {
+
+EntryKind kindOf(const std::string& folder, const dirent& entry) {
+    if (entry.d_type == DT_DIR) return EntryKind::Folder;
+    if (entry.d_type != DT_UNKNOWN) return EntryKind::Other;
+    // Some file systems do not fill in the type; ask without following links.
+    struct stat status {};
+    const std::string path = folder + "/" + entry.d_name;
+    if (::lstat(path.c_str(), &status) == 0 && S_ISDIR(status.st_mode)) return EntryKind::Folder;
+    return EntryKind::Other;
+}
+
+}  // namespace
+
+Result<std::vector<DirectoryEntry>> listDirectory(const std::string& path) {
+    DIR* folder = ::opendir(path.c_str());
+    if (folder == nullptr) return fail("open " + path + ": " + std::strerror(errno));
+    std::vector<DirectoryEntry> entries;
+    for (;;) {
+        errno = 0;
+        const dirent* entry = ::readdir(folder);
+        if (entry == nullptr) {
+            const int code = errno;
+            ::closedir(folder);
+            if (code != 0) return fail("readdirent " + path + ": " + std::strerror(code));
+            return entries;
+        }
+        const std::string_view name = entry->d_name;
+        if (name == "." || name == "..") continue;
+        entries.push_back({std::string(name), kindOf(path, *entry)});
+    }
+}
+
+}  // namespace quellin::platform

@@ -1,0 +1,102 @@
+#include "web/byte_ranges.hpp"
+
+#include <limits>
+
+#include "web/ascii.hpp"
+
+namespace quellin::web {
+namespace {
+
+constexpr std::int64_t maxPosition = std::numeric_limits<std::int64_t>::max();
+
+// One or more digits, saturating at the largest position.
+std::optional<std::int64_t> readPosition(std::string_view text) {
+    if (text.empty()) return std::nullopt;
+    std::int64_t value = 0;
+    for (char c : text) {
+        if (c < '0' || c > '9') return std::nullopt;
+        int digit = c - '0';
+        value = value > (maxPosition - digit) / 10 ? maxPosition : value * 10 + digit;
+    }
+    return value;
+}
+
+std::optional<RangeSpec> readSpec(std::string_view text) {
+    std::size_t dash = text.find('-');
+    if (dash == std::string_view::npos) return std::nullopt;
+    std::string_view before = text.substr(0, dash);
+    std::string_view after = text.substr(dash + 1);
+    if (before.empty()) {
+        auto length = readPosition(after);
+        if (!length) return std::nullopt;
+        return RangeSpec{RangeSpec::Kind::Suffix, 0, *length};
+    }
+    auto first = readPosition(before);
+    if (!first) return std::nullopt;
+    if (after.empty()) return RangeSpec{RangeSpec::Kind::From, *first, 0};
+    auto last = readPosition(after);
+    if (!last || *last < *first) return std::nullopt;
+    return RangeSpec{RangeSpec::Kind::FromTo, *first, *last};
+}
+
+}  // namespace
+
+std::optional<std::vector<RangeSpec>> parseRangeHeader(std::string_view value) {
+    value = trimWhitespace(value);
+    std::size_t equals = value.find('=');
+    if (equals == std::string_view::npos || !equalsIgnoringCase(value.substr(0, equals), "bytes")) {
+        return std::nullopt;
+    }
+    std::string_view set = value.substr(equals + 1);
+    std::vector<RangeSpec> specs;
+    while (true) {
+        std::size_t comma = set.find(',');
+        std::string_view element = trimWhitespace(set.substr(0, comma));
+        if (!element.empty()) {
+            auto spec = readSpec(element);
+            if (!spec) return std::nullopt;
+            specs.push_back(*spec);
+        }
+        if (comma == std::string_view::npos) break;
+        set.remove_prefix(comma + 1);
+    }
+    if (specs.empty()) return std::nullopt;
+    return specs;
+}
+
+RangeResolution resolveRanges(const std::vector<RangeSpec>& specs, std::int64_t size) {
+    if (specs.size() > maxRangeSpecs) return ranges::WholeFile{};
+    std::vector<ByteRange> satisfiable;
+    for (const RangeSpec& spec : specs) {
+        switch (spec.kind) {
+            case RangeSpec::Kind::Suffix:
+                if (spec.last == 0 || size == 0) break;
+                if (spec.last >= size) {
+                    satisfiable.push_back({0, size});
+                } else {
+                    satisfiable.push_back({size - spec.last, spec.last});
+                }
+                break;
+            case RangeSpec::Kind::From:
+                if (spec.first < size) satisfiable.push_back({spec.first, size - spec.first});
+                break;
+            case RangeSpec::Kind::FromTo:
+                if (spec.first < size) {
+                    std::int64_t last = spec.last < size ? spec.last : size - 1;
+                    satisfiable.push_back({spec.first, last - spec.first + 1});
+                }
+                break;
+        }
+    }
+    if (satisfiable.empty()) return ranges::NotSatisfiable{};
+    // Overlapping or repeated ranges that add up to more than the file cost
+    // more than the file itself: send it once instead.
+    std::int64_t total = 0;
+    for (const ByteRange& range : satisfiable) {
+        if (range.length > size - total) return ranges::WholeFile{};
+        total += range.length;
+    }
+    return satisfiable;
+}
+
+}  // namespace quellin::web

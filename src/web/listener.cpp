@@ -1,0 +1,46 @@
+#include "web/listener.hpp"
+
+#include <cstdlib>
+
+#include "platform/listening_socket.hpp"
+#include "platform/native_socket.hpp"
+#include "web/port_selection.hpp"
+
+namespace quellin::web {
+
+namespace asio = boost::asio;
+using asio::ip::tcp;
+
+Result<Listener> listenOnLoopback(std::uint16_t port) {
+    auto context = std::make_unique<asio::io_context>();
+    tcp::acceptor acceptor(*context);
+    tcp::endpoint endpoint(asio::ip::address_v4::loopback(), port);
+    boost::system::error_code ec;
+    auto failed = [&] {
+        return fail("listen tcp 127.0.0.1:" + std::to_string(port) + ": " + platform::socketErrorMessage(ec.value()));
+    };
+    acceptor.open(endpoint.protocol(), ec);
+    if (ec) return failed();
+    platform::keepFromChildProcesses(acceptor.native_handle());
+    // A port whose old connections linger in TIME_WAIT is free to take; a
+    // port another socket listens on stays refused.
+    if (auto prepared = platform::prepareListeningSocket(acceptor.native_handle()); !prepared) {
+        return fail("listen tcp 127.0.0.1:" + std::to_string(port) + ": " + prepared.error().message);
+    }
+    acceptor.bind(endpoint, ec);
+    if (ec) return failed();
+    acceptor.listen(asio::socket_base::max_listen_connections, ec);
+    if (ec) return failed();
+    std::uint16_t boundPort = acceptor.local_endpoint(ec).port();
+    if (ec) return failed();
+    return Listener{std::move(context), std::move(acceptor), boundPort};
+}
+
+Result<Listener> findFreeListener() {
+    const char* variable = std::getenv("PORT");
+    std::optional<std::string_view> portText;
+    if (variable != nullptr) portText = variable;
+    return findFreeListenerWith(preferredPort(portText), listenOnLoopback, drawRandomPort);
+}
+
+}  // namespace quellin::web

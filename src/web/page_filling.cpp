@@ -1,0 +1,42 @@
+#include "web/page_filling.hpp"
+
+#include <algorithm>
+#include <array>
+
+#include "catalogue/record_json.hpp"
+
+namespace quellin::web {
+namespace {
+
+struct Insertion {
+    std::size_t position;
+    std::size_t replacedLength;
+    std::string_view text;
+};
+
+}  // namespace
+
+std::string generateHTML(std::span<const Record> records, std::string_view todayJalali,
+                         std::string_view pageTemplate) {
+    std::string recordsJson = encodeRecords(records, JsonLayout::Compact);
+    std::array<Insertion, 2> insertions{{
+        {pageTemplate.find(recordsPlaceholder), recordsPlaceholder.size(), recordsJson},
+        {pageTemplate.find(todayPlaceholder), todayPlaceholder.size(), todayJalali},
+    }};
+    std::ranges::sort(insertions, {}, &Insertion::position);
+
+    std::string page;
+    page.reserve(pageTemplate.size() + recordsJson.size() + todayJalali.size());
+    std::size_t copied = 0;
+    for (const Insertion& insertion : insertions) {
+        // Missing, or overlapping the one before (they share no text in the page).
+        if (insertion.position == std::string_view::npos || insertion.position < copied) continue;
+        page.append(pageTemplate, copied, insertion.position - copied);
+        page.append(insertion.text);
+        copied = insertion.position + insertion.replacedLength;
+    }
+    page.append(pageTemplate, copied);
+    return page;
+}
+
+}  // namespace quellin::web

@@ -1,0 +1,21 @@
+#pragma once
+// The page as served: the template with the records and today's date put in.
+#include <span>
+#include <string>
+#include <string_view>
+
+#include "catalogue/record.hpp"
+
+namespace quellin::web {
+
+inline constexpr std::string_view recordsPlaceholder = "%RECORDS_JSON%";
+inline constexpr std::string_view todayPlaceholder = "%TODAY_JALALI%";
+
+// Both placeholders are located in the template before anything is inserted,
+// so a record value that happens to hold "%TODAY_JALALI%" stays as it is. The
+// records go in as compact JSON, which escapes "<", ">", "&", U+2028 and
+// U+2029 and so cannot end the script element they stand in.
+std::string generateHTML(std::span<const Record> records, std::string_view todayJalali,
+                         std::string_view pageTemplate);
+
+}  // namespace quellin::web

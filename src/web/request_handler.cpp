@@ -1,0 +1,106 @@
+#include "web/request_handler.hpp"
+
+#include <iterator>
+
+#include "web/host_check.hpp"
+#include "web/request_target.hpp"
+#include "web/routing.hpp"
+#include "web/static_file_handler.hpp"
+
+namespace quellin::web {
+namespace http = boost::beast::http;
+namespace {
+
+Response prepared(std::string_view contentType, std::string_view bytes) {
+    Response response;
+    response.add("Content-Type", std::string(contentType));
+    response.body.emplace_back(bytes);
+    return response;
+}
+
+Response redirect(std::string location) {
+    Response response;
+    response.status = 301;
+    response.add("Location", std::move(location));
+    return response;
+}
+
+// A header sent once, or nothing: a repeated field that must be single is
+// treated as absent.
+std::optional<std::string_view> single(const http::request_header<>& request, http::field name) {
+    auto [first, last] = request.equal_range(name);
+    if (first == last || std::next(first) != last) return std::nullopt;
+    return std::string_view(first->value().data(), first->value().size());
+}
+
+std::optional<std::string_view> any(const http::request_header<>& request, http::field name) {
+    auto found = request.find(name);
+    if (found == request.end()) return std::nullopt;
+    return std::string_view(found->value().data(), found->value().size());
+}
+
+FileRequest fileRequestOf(const http::request_header<>& request) {
+    FileRequest file;
+    bool getOrHead = request.method() == http::verb::get || request.method() == http::verb::head;
+    file.method = getOrHead ? MethodKind::GetOrHead : MethodKind::Other;
+    file.conditions.ifMatch = any(request, http::field::if_match);
+    file.conditions.ifNoneMatch = any(request, http::field::if_none_match);
+    file.conditions.ifModifiedSince = single(request, http::field::if_modified_since);
+    file.conditions.ifUnmodifiedSince = single(request, http::field::if_unmodified_since);
+    file.range = single(request, http::field::range);
+    file.ifRange = single(request, http::field::if_range);
+    return file;
+}
+
+}  // namespace
+
+Response handleRequest(const Site& site, const http::request_header<>& request) {
+    std::string_view targetText(request.target().data(), request.target().size());
+    auto target = parseRequestTarget(targetText);
+    if (!target) return badRequest();
+
+    auto hostFields = request.equal_range(http::field::host);
+    auto hostCount = std::distance(hostFields.first, hostFields.second);
+    if (hostCount > 1 || (hostCount == 0 && request.version() == 11)) return badRequest();
+    // The absolute form names the host itself, and then Host is ignored.
+    std::optional<std::string_view> host;
+    if (target->form == TargetForm::Absolute) {
+        host = target->authority;
+    } else if (hostCount == 1) {
+        host = std::string_view(hostFields.first->value().data(), hostFields.first->value().size());
+    }
+    if (host && !namesThisListener(*host, site.port)) return plainText(403, "403 Forbidden\n");
+
+    if (target->form == TargetForm::Asterisk) {
+        // "OPTIONS *" asks about the server as a whole; nothing else may use "*".
+        if (request.method() != http::verb::options) return badRequest();
+        return Response{};
+    }
+
+    RouteDecision decision = routeRequest({target->path, target->query, target->hasQuery}, site.assets);
+    return std::visit(
+        [&](auto&& chosen) -> Response {
+            using Chosen = std::decay_t<decltype(chosen)>;
+            if constexpr (std::is_same_v<Chosen, route::BadRequest>) {
+                return badRequest();
+            } else if constexpr (std::is_same_v<Chosen, route::Redirect>) {
+                return redirect(std::move(chosen.location));
+            } else if constexpr (std::is_same_v<Chosen, route::Page>) {
+                return prepared("text/html; charset=utf-8", site.htmlContent);
+            } else if constexpr (std::is_same_v<Chosen, route::Records>) {
+                return prepared("application/json; charset=utf-8", site.recordsJSON);
+            } else if constexpr (std::is_same_v<Chosen, route::Asset>) {
+                const page::Asset& asset = site.assets[chosen.index];
+                Response response = prepared(asset.contentType, asset.bytes);
+                response.add("Cache-Control", "public, max-age=31536000, immutable");
+                return response;
+            } else if constexpr (std::is_same_v<Chosen, route::Audio>) {
+                return serveStaticFile(chosen.path, fileRequestOf(request), target->hasQuery ? target->query : "");
+            } else {
+                return notFound();
+            }
+        },
+        decision);
+}
+
+}  // namespace quellin::web

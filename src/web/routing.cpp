@@ -1,0 +1,47 @@
+#include "web/routing.hpp"
+
+#include "web/audio_route.hpp"
+#include "web/path_cleaning.hpp"
+#include "web/percent_encoding.hpp"
+
+namespace quellin::web {
+namespace {
+
+constexpr std::string_view assetPrefix = "/assets/";
+
+route::Redirect redirectTo(std::string_view decodedPath, const PathAndQuery& request) {
+    std::string location = percentEncodePath(decodedPath);
+    if (request.hasQuery && !request.rawQuery.empty()) {
+        location += '?';
+        location += request.rawQuery;
+    }
+    return {std::move(location)};
+}
+
+}  // namespace
+
+RouteDecision routeRequest(const PathAndQuery& request, std::span<const page::Asset> assets) {
+    auto decoded = percentDecode(request.rawPath);
+    if (!decoded) return route::BadRequest{};
+
+    std::string cleaned = cleanPath(*decoded);
+    if (cleaned != *decoded) return redirectTo(cleaned, request);
+
+    const std::string& path = *decoded;
+    if (path == "/api/records") return route::Records{};
+    if (path == "/files") return redirectTo("/files/", request);
+    if (path.starts_with(audioPrefix)) {
+        auto file = audioFilePath(path, request.rawPath);
+        if (!file) return route::NotFound{};
+        return route::Audio{std::string(*file)};
+    }
+    if (path.starts_with(assetPrefix)) {
+        for (std::size_t i = 0; i < assets.size(); ++i) {
+            if (assets[i].path == path) return route::Asset{i};
+        }
+        return route::NotFound{};
+    }
+    return route::Page{};
+}
+
+}  // namespace quellin::web

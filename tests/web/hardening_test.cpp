@@ -1,0 +1,34 @@
+// Faults found by fuzzing the web module, kept as regression cases.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <limits>
+
+#include "web/file_response.hpp"
+#include "web/http_date.hpp"
+
+namespace quellin::web {
+namespace {
+
+constexpr std::int64_t smallest = std::numeric_limits<std::int64_t>::min();
+constexpr std::int64_t largest = std::numeric_limits<std::int64_t>::max();
+
+// Once an overflow: the day count was found by negating the seconds, and the
+// time of day by multiplying the days back, both undefined far from today.
+TEST(HttpDateHardening, InstantsFarOutsideTheCalendarHaveNoDate) {
+    for (std::int64_t seconds : {smallest, smallest + 1, smallest / 2, largest, largest / 2}) {
+        EXPECT_FALSE(formatHttpDate(seconds)) << seconds;
+    }
+    EXPECT_EQ(formatHttpDate(-62135596800), "Mon, 01 Jan 0001 00:00:00 GMT");
+}
+
+TEST(HttpDateHardening, FileWithAnImpossibleModificationTimeIsServedWithoutLastModified) {
+    FileRequest request;
+    request.conditions.ifModifiedSince = "Thu, 01 Jan 1970 00:00:00 GMT";
+    Response response = planFileResponse(request, {1000, smallest, "audio/wav"}, "b");
+    EXPECT_EQ(response.status, 200);
+    EXPECT_EQ(response.find("Last-Modified"), nullptr);
+}
+
+}  // namespace
+}  // namespace quellin::web

@@ -1,0 +1,104 @@
+#include "web/listener.hpp"
+#include "web/port_selection.hpp"
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+namespace quellin::web {
+namespace {
+
+TEST(PreferredPort, StrictDecimalWithinRangeElseDefault) {
+    struct Case {
+        std::optional<std::string_view> variable;
+        std::uint16_t port;
+    };
+    const Case cases[] = {
+        {std::nullopt, 4321}, {"", 4321},        {"8080", 8080},     {"+8080", 8080},
+        {"08080", 8080},      {"1", 1},          {"65535", 65535},   {"0", 4321},
+        {"-0", 4321},         {"65536", 4321},   {"-1", 4321},       {"abc", 4321},
+        {"8080x", 4321},      {" 8080", 4321},   {"8080 ", 4321},    {"+", 4321},
+        {"-", 4321},          {"0x1F90", 4321},  {"8080.0", 4321},   {"++8080", 4321},
+        {"9223372036854775807", 4321},           {"9223372036854775808", 4321},
+        {"-9223372036854775808", 4321},          {"00000000000000000000000000080", 80},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(preferredPort(c.variable), c.port) << (c.variable ? *c.variable : "<unset>");
+    }
+}
+
+TEST(IsAddrInUse, OnTheMessageTextInAnyCase) {
+    EXPECT_FALSE(isAddrInUse(nullptr));
+    for (std::string_view message : {"listen tcp 127.0.0.1:80: bind: address already in use",
+                                     "Address Already In Use", "ADDRESS ALREADY IN USE",
+                                     "Only one usage of each socket address (protocol/network address/port) is "
+                                     "normally permitted.",
+                                     "error EADDRINUSE"}) {
+        Error error{std::string(message)};
+        EXPECT_TRUE(isAddrInUse(&error)) << message;
+    }
+    for (std::string_view message : {"", "permission denied", "address in use", "eaddrnotavail"}) {
+        Error error{std::string(message)};
+        EXPECT_FALSE(isAddrInUse(&error)) << message;
+    }
+}
+
+TEST(RandomPort, StaysWithinTheUnprivilegedRange) {
+    for (int i = 0; i < 10000; ++i) {
+        std::uint16_t port = drawRandomPort();
+        ASSERT_GE(port, 1024);
+    }
+}
+
+// The attempt loop over fake sockets that record the ports tried.
+struct FakeListen {
+    std::vector<std::uint16_t>* tried;
+    int busyAttempts;
+    std::string otherFailure;
+
+    Result<std::uint16_t> operator()(std::uint16_t port) const {
+        tried->push_back(port);
+        if (static_cast<int>(tried->size()) <= busyAttempts) return fail("bind: address already in use");
+        if (!otherFailure.empty()) return fail(otherFailure);
+        return port;
+    }
+};
+
+TEST(FindFreeListener, PreferredPortFirstThenRandomPorts) {
+    std::vector<std::uint16_t> tried;
+    std::uint16_t next = 2000;
+    auto result = findFreeListenerWith(8080, FakeListen{&tried, 3, ""}, [&] { return next++; });
+    ASSERT_TRUE(result);
+    EXPECT_EQ(*result, 2002);
+    EXPECT_EQ(tried, (std::vector<std::uint16_t>{8080, 2000, 2001, 2002}));
+}
+
+TEST(FindFreeListener, GivesUpAfterTwoHundredBusyPorts) {
+    std::vector<std::uint16_t> tried;
+    auto result = findFreeListenerWith(8080, FakeListen{&tried, 1000, ""}, [] { return std::uint16_t{3000}; });
+    ASSERT_FALSE(result);
+    EXPECT_EQ(result.error().message, "could not find a free port after 200 attempts");
+    EXPECT_EQ(tried.size(), 200u);
+}
+
+TEST(FindFreeListener, AnotherFailureEndsAfterOneAttempt) {
+    std::vector<std::uint16_t> tried;
+    auto result = findFreeListenerWith(80, FakeListen{&tried, 0, "listen tcp 127.0.0.1:80: Permission denied"},
+                                       [] { return std::uint16_t{3000}; });
+    ASSERT_FALSE(result);
+    EXPECT_EQ(result.error().message, "could not listen on ports: listen tcp 127.0.0.1:80: Permission denied");
+    EXPECT_EQ(tried.size(), 1u);
+}
+
+TEST(ListenOnLoopback, ABusyPortReadsAsAddressInUse) {
+    auto first = listenOnLoopback(0);
+    ASSERT_TRUE(first) << first.error().message;
+    ASSERT_NE(first->port, 0);
+    EXPECT_EQ(first->acceptor.local_endpoint().address().to_string(), "127.0.0.1");
+    auto second = listenOnLoopback(first->port);
+    ASSERT_FALSE(second);
+    EXPECT_TRUE(isAddrInUse(&second.error())) << second.error().message;
+}
+
+}  // namespace
+}  // namespace quellin::web

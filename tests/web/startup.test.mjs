@@ -1,0 +1,165 @@
+// The serving phase as a process: its console lines, the port it picks and
+// the browser launch.
+import { test } from 'node:test';
+import assert from 'node:assert/strict';
+import net from 'node:net';
+import { existsSync, readFileSync, readdirSync, chmodSync, mkdirSync, writeFileSync } from 'node:fs';
+import { join } from 'node:path';
+import { setTimeout as sleep } from 'node:timers/promises';
+import { makeFolder, onWindows, removeFolder, startServer } from '../support/program.mjs';
+
+// Windows starts rundll32 instead (windows.test.mjs).
+const xdgOpen = { skip: onWindows && 'the launcher here is xdg-open' };
+
+const recording = (channel) => `2024/07/25 22:00:00|Info|ServerName:SRV1|Card:2|Channel:${channel}\n`;
+
+async function withServer(files, env, check) {
+  const dir = makeFolder(files);
+  const server = await startServer(dir, env);
+  try {
+    await check(server, dir);
+  } finally {
+    await server.stop();
+    removeFolder(dir);
+  }
+}
+
+async function freePort() {
+  const probe = net.createServer();
+  await new Promise((resolve) => probe.listen(0, '127.0.0.1', resolve));
+  const { port } = probe.address();
+  await new Promise((resolve) => probe.close(resolve));
+  return port;
+}
+
+async function until(condition, what) {
+  for (let i = 0; i < 100; i += 1) {
+    if (condition()) return;
+    await sleep(50);
+  }
+  assert.fail(`timed out waiting for ${what}`);
+}
+
+// The lines after the catalogue's own: the start lines, in order.
+function startLines(stdout) {
+  const lines = stdout.split('\n');
+  return lines.slice(lines.findIndex((line) => line.startsWith('🌐')));
+}
+
+test('start lines in order, then the launch warning on standard error', xdgOpen, async () => {
+  const files = {
+    'a.wav': recording(1),
+    'b.wav': recording(2),
+    'c.mp3': recording(3),
+    'd.wav': 'no metadata here',
+    'e.mp3': 'nor here',
+  };
+  await withServer(files, {}, async (server) => {
+    assert.deepEqual(startLines(server.output.stdout), [
+      `🌐 Starting server at http://127.0.0.1:${server.port}/`,
+      '✅ Opened in browser',
+      '',
+      '✅ Processed 3 of 5 files successfully',
+      '',
+    ]);
+    await until(() => server.output.stderr.includes('\n'), 'the warning');
+    assert.match(server.output.stderr, /^⚠️ Could not open browser: .*xdg-open.*\n$/u);
+  });
+});
+
+test('PORT picks the first port tried', async () => {
+  const port = await freePort();
+  for (const value of [String(port), `+${port}`, `0${port}`]) {
+    await withServer({ 'a.wav': recording(1) }, { PORT: value }, async (server) => {
+      assert.equal(server.port, port, `PORT=${JSON.stringify(value)}`);
+    });
+  }
+});
+
+test('an unusable PORT falls back to 4321', async (t) => {
+  // Only observable while 4321 itself is free on this machine.
+  const probe = net.createServer();
+  const free = await new Promise((resolve) => {
+    probe.once('error', () => resolve(false));
+    probe.listen(4321, '127.0.0.1', () => probe.close(() => resolve(true)));
+  });
+  if (!free) return t.skip('port 4321 is taken on this machine');
+  for (const value of [undefined, '', '0', '65536', '-1', 'abc', '8080x', ' 8080', '99999999999999999999']) {
+    const env = value === undefined ? {} : { PORT: value };
+    await withServer({ 'a.wav': recording(1) }, env, async (server) => {
+      assert.equal(server.port, 4321, `PORT=${JSON.stringify(value)}`);
+      assert.equal(server.output.stderr.includes('❌'), false);
+    });
+  }
+});
+
+test('a busy preferred port moves silently to a random one', async () => {
+  const blocker = net.createServer();
+  await new Promise((resolve) => blocker.listen(0, '127.0.0.1', resolve));
+  const busy = blocker.address().port;
+  try {
+    await withServer({ 'a.wav': recording(1) }, { PORT: String(busy) }, async (server) => {
+      assert.notEqual(server.port, busy);
+      assert.ok(server.port >= 1024 && server.port <= 65535, String(server.port));
+      assert.equal(startLines(server.output.stdout).length, 5);
+      const response = await fetch(server.url);
+      assert.equal(response.status, 200);
+    });
+  } finally {
+    blocker.close();
+  }
+});
+
+// A launcher script that notes its arguments and where its standard streams go.
+const launcherScript = (marker) =>
+  `#!/bin/sh\nstreams=$(readlink /proc/$$/fd/0 /proc/$$/fd/1 /proc/$$/fd/2)\n` +
+  `printf '%s\\n%s\\n' "$*" "$streams" > '${marker}.part'\nmv '${marker}.part' '${marker}'\n`;
+
+test('the launcher from PATH gets the page address, with its streams on /dev/null, and is reaped', xdgOpen, async () => {
+  const tools = makeFolder();
+  const marker = join(tools, 'launched.txt');
+  mkdirSync(join(tools, 'bin'));
+  writeFileSync(join(tools, 'bin', 'xdg-open'), launcherScript(marker));
+  chmodSync(join(tools, 'bin', 'xdg-open'), 0o755);
+  try {
+    await withServer({ 'a.wav': recording(1) }, { PATH: `${join(tools, 'bin')}:/usr/bin:/bin` }, async (server) => {
+      await until(() => existsSync(marker), 'the launcher');
+      assert.deepEqual(readFileSync(marker, 'utf8').split('\n'), [
+        server.url,
+        '/dev/null',
+        '/dev/null',
+        '/dev/null',
+        '',
+      ]);
+      assert.equal(server.output.stderr, '');
+      // No zombie is left behind once the launcher has ended.
+      const childrenOf = (pid) =>
+        readdirSync(`/proc/${pid}/task`)
+          .map((task) => readFileSync(`/proc/${pid}/task/${task}/children`, 'utf8').trim())
+          .filter(Boolean);
+      await until(() => childrenOf(server.child.pid).length === 0, 'the launcher to be reaped');
+    });
+  } finally {
+    removeFolder(tools);
+  }
+});
+
+test('a launcher in the working folder is never run', xdgOpen, async () => {
+  for (const searchPath of ['.:/usr/bin:/bin', ':/usr/bin:/bin', 'WORK:/usr/bin:/bin', 'sub/..:/usr/bin:/bin']) {
+    const dir = makeFolder({ 'a.wav': recording(1), 'sub/.keep': '' });
+    const marker = join(dir, 'launched.txt');
+    writeFileSync(join(dir, 'xdg-open'), launcherScript(marker));
+    chmodSync(join(dir, 'xdg-open'), 0o755);
+    const server = await startServer(dir, { PATH: searchPath.replace('WORK', dir) });
+    try {
+      await until(() => server.output.stderr.includes('\n'), 'the warning');
+      assert.match(server.output.stderr, /^⚠️ Could not open browser: .*working folder/u, searchPath);
+      await sleep(300);
+      assert.equal(existsSync(marker), false, `launched with PATH=${searchPath}`);
+      assert.equal((await fetch(server.url)).status, 200);
+    } finally {
+      await server.stop();
+      removeFolder(dir);
+    }
+  }
+});

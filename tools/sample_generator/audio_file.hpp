@@ -1,0 +1,25 @@
+#pragma once
+// Recording containers that players accept, with the recorder's text stored
+// where players ignore it.
+#include <cstdint>
+#include <string>
+
+#include "call_text.hpp"
+#include "random.hpp"
+
+namespace quellin::sample {
+
+struct AudioShape {
+    int seconds = 4;             // tone length; 0 gives an empty data chunk
+    std::int64_t padToBytes = 0;  // when positive, audio fills the file to about this size
+};
+
+// 8 kHz 16-bit mono PCM. Text before the audio goes in a chunk ahead of
+// "data", text after it in a chunk behind, so the file stays a valid WAV.
+std::string makeWav(Random& random, const AudioShape& shape, const CallText& text);
+
+// Silent MPEG-1 Layer III frames with the text after them, as some
+// recorders append it.
+std::string makeMp3(const AudioShape& shape, const CallText& text);
+
+}  // namespace quellin::sample

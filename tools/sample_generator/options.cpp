@@ -1,0 +1,59 @@
+#include "options.hpp"
+
+#include <charconv>
+#include <string_view>
+
+namespace quellin::sample {
+namespace {
+
+template <class T>
+Result<T> number(std::string_view name, std::string_view text, T low) {
+    T value{};
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (error != std::errc{} || end != text.data() + text.size() || value < low)
+        return fail(std::string(name) + " needs a number of at least " + std::to_string(low));
+    return value;
+}
+
+}  // namespace
+
+Result<Options> parseOptions(int argc, char** argv) {
+    Options options;
+    for (int i = 1; i < argc; ++i) {
+        const std::string_view argument = argv[i];
+        if (!argument.starts_with("--")) {
+            if (!options.folder.empty()) return fail("more than one folder given");
+            options.folder = argument;
+            continue;
+        }
+        if (i + 1 >= argc) return fail(std::string(argument) + " needs a value");
+        const std::string_view value = argv[++i];
+        if (argument == "--count") {
+            auto parsed = number<int>(argument, value, 0);
+            if (!parsed) return std::unexpected(parsed.error());
+            options.count = *parsed;
+        } else if (argument == "--seconds") {
+            auto parsed = number<int>(argument, value, 0);
+            if (!parsed) return std::unexpected(parsed.error());
+            options.seconds = *parsed;
+        } else if (argument == "--file-bytes") {
+            auto parsed = number<std::int64_t>(argument, value, 0);
+            if (!parsed) return std::unexpected(parsed.error());
+            options.fileBytes = *parsed;
+        } else if (argument == "--seed") {
+            auto parsed = number<std::uint64_t>(argument, value, 0);
+            if (!parsed) return std::unexpected(parsed.error());
+            options.seed = *parsed;
+        } else if (argument == "--now") {
+            auto parsed = number<std::int64_t>(argument, value, 0);
+            if (!parsed) return std::unexpected(parsed.error());
+            options.now = *parsed;
+        } else {
+            return fail("unknown option " + std::string(argument));
+        }
+    }
+    if (options.folder.empty()) return fail("no folder given");
+    return options;
+}
+
+}  // namespace quellin::sample
