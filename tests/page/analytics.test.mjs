@@ -4,7 +4,7 @@
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
 import { makeFolder, removeFolder, startServer } from '../support/program.mjs';
-import { launchBrowser, openPage, screenshot } from './support/browser.mjs';
+import { launchBrowser, openPage, screenshot, assertNoProblems } from './support/browser.mjs';
 import { wav, metadata, persian } from './support/recordings.mjs';
 
 // An exact file size; the WAV writer only makes even ones, so an odd size
@@ -41,10 +41,6 @@ after(async () => {
   if (folder) removeFolder(folder);
 });
 
-function assertNoProblems(problems) {
-  assert.deepEqual(problems.errors, [], 'the page logged errors');
-  assert.deepEqual(problems.outside, [], 'the page asked a host other than 127.0.0.1');
-}
 
 // Labels, values and the settings that the view sets, of the four charts.
 function analyticsCharts(page) {

@@ -4,7 +4,7 @@
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
 import { makeFolder, removeFolder, startServer } from '../support/program.mjs';
-import { launchBrowser, openPage, screenshot } from './support/browser.mjs';
+import { launchBrowser, openPage, screenshot, assertNoProblems } from './support/browser.mjs';
 import { wav, metadata, eventTime, persian } from './support/recordings.mjs';
 
 const MARKUP_CHANNEL = `<b>x</b>&"'`;
@@ -56,10 +56,6 @@ async function screenshotWhole(page, name) {
   await page.setViewportSize(size);
 }
 
-function assertNoProblems(problems) {
-  assert.deepEqual(problems.errors, [], 'the page logged errors');
-  assert.deepEqual(problems.outside, [], 'the page asked a host other than 127.0.0.1');
-}
 
 // The cells of each body row, and the label/value texts of each card.
 function recentEntries(page) {

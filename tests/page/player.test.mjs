@@ -5,7 +5,7 @@ import assert from 'node:assert/strict';
 import { readFileSync, rmSync } from 'node:fs';
 import { join } from 'node:path';
 import { makeFolder, removeFolder, startServer } from '../support/program.mjs';
-import { launchBrowser, openPage, screenshot } from './support/browser.mjs';
+import { launchBrowser, openPage, screenshot, assertNoProblems } from './support/browser.mjs';
 import { wav, metadata, persian } from './support/recordings.mjs';
 
 const ODD_NAME = 'call #1 50% ?.wav';
@@ -40,10 +40,6 @@ after(async () => {
   if (folder) removeFolder(folder);
 });
 
-function assertNoProblems(problems) {
-  assert.deepEqual(problems.errors, [], 'the page logged errors');
-  assert.deepEqual(problems.outside, [], 'the page asked a host other than 127.0.0.1');
-}
 
 async function openByName(page, name) {
   await page.evaluate((filename) => openPlayer(RECORDS.findIndex((r) => r.Filename === filename)), name);

@@ -4,7 +4,7 @@
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
 import { makeFolder, removeFolder, startServer } from '../support/program.mjs';
-import { launchBrowser, openPage, screenshot } from './support/browser.mjs';
+import { launchBrowser, openPage, screenshot, assertNoProblems } from './support/browser.mjs';
 import { wav, metadata, persian } from './support/recordings.mjs';
 
 const ODD_NAME = 'call #2 50% ?.wav';
@@ -33,10 +33,6 @@ after(async () => {
   if (folder) removeFolder(folder);
 });
 
-function assertNoProblems(problems) {
-  assert.deepEqual(problems.errors, [], 'the page logged errors');
-  assert.deepEqual(problems.outside, [], 'the page asked a host other than 127.0.0.1');
-}
 
 // The recordings view with its channel filter set, and the audio answers seen.
 async function openRecordings(channel = '', options) {

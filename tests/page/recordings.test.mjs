@@ -4,7 +4,7 @@ import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
 import { readFileSync } from 'node:fs';
 import { makeFolder, removeFolder, startServer } from '../support/program.mjs';
-import { launchBrowser, openPage, screenshot } from './support/browser.mjs';
+import { launchBrowser, openPage, screenshot, assertNoProblems } from './support/browser.mjs';
 import { wav, metadata, persian } from './support/recordings.mjs';
 
 // File sizes are even: the WAV writer pads its metadata chunk to even length.
@@ -45,10 +45,6 @@ after(async () => {
   if (folder) removeFolder(folder);
 });
 
-function assertNoProblems(problems) {
-  assert.deepEqual(problems.errors, [], 'the page logged errors');
-  assert.deepEqual(problems.outside, [], 'the page asked a host other than 127.0.0.1');
-}
 
 async function openRecordings(options) {
   const opened = await openPage(browser, server.url, options);

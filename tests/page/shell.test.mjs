@@ -4,7 +4,7 @@
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
 import { makeFolder, removeFolder, startServer } from '../support/program.mjs';
-import { launchBrowser, openPage } from './support/browser.mjs';
+import { launchBrowser, openPage, assertNoProblems } from './support/browser.mjs';
 import { wav, metadata } from './support/recordings.mjs';
 
 let folder;
@@ -26,10 +26,6 @@ after(async () => {
   if (folder) removeFolder(folder);
 });
 
-function assertNoProblems(problems) {
-  assert.deepEqual(problems.errors, [], 'the page logged errors');
-  assert.deepEqual(problems.outside, [], 'the page asked a host other than 127.0.0.1');
-}
 
 // What the frame shows right now: the visible section, the active links,
 // the header and the charts bound to canvases.

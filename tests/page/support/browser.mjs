@@ -1,4 +1,5 @@
 // Headless Chromium, driven by playwright-core, against the real program.
+import assert from 'node:assert/strict';
 import { chromium } from 'playwright-core';
 import { mkdirSync } from 'node:fs';
 import { join, dirname, resolve } from 'node:path';
@@ -43,4 +44,10 @@ export async function openPage(browser, url, { width = 1280, height = 900 } = {}
 export async function screenshot(page, name) {
   mkdirSync(artifactsDir, { recursive: true });
   await page.screenshot({ path: join(artifactsDir, `${name}.png`), fullPage: true });
+}
+
+// The page logged no error and asked no host but the listener.
+export function assertNoProblems(problems) {
+  assert.deepEqual(problems.errors, [], 'the page logged errors');
+  assert.deepEqual(problems.outside, [], 'the page asked a host other than 127.0.0.1');
 }
