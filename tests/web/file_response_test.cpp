@@ -66,7 +66,7 @@ TEST(FileResponse, SeveralRangesAsMultipartWithExactLength) {
             textLength += static_cast<std::int64_t>(text->size());
         } else {
             auto segment = std::get<FileSegment>(piece);
-            framing += "<" + std::to_string(segment.offset) + "+" + std::to_string(segment.length) + ">";
+            framing += std::string("<") + std::to_string(segment.offset) + "+" + std::to_string(segment.length) + ">";
         }
     }
     EXPECT_EQ(framing,

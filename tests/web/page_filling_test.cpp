@@ -26,7 +26,10 @@ TEST(GenerateHTML, FillsBothPlaceholdersWhereTheTemplateHasThem) {
 TEST(GenerateHTML, ARecordHoldingThePlaceholderTextStaysAsItIs) {
     std::vector<Record> records{recordWith("%TODAY_JALALI% %RECORDS_JSON%")};
     std::string page = generateHTML(records, "TODAY", "A%RECORDS_JSON%B%TODAY_JALALI%C");
-    EXPECT_EQ(page, "A" + encodeRecords(records, JsonLayout::Compact) + "BTODAYC");
+    std::string expected = "A";
+    expected += encodeRecords(records, JsonLayout::Compact);
+    expected += "BTODAYC";
+    EXPECT_EQ(page, expected);
     EXPECT_NE(page.find("\"%TODAY_JALALI% %RECORDS_JSON%\""), std::string::npos);
 }
 
