@@ -18,6 +18,10 @@ set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
 
+# In C++23 mode g++ 12 emits std::type_info::operator== inline, while the
+# static libstdc++ of mingw-w64 defines it too; both compare the type names,
+# so the linker may keep either. (The native build links without this flag and
+# still catches duplicate definitions in our own code.)
 set(CMAKE_EXE_LINKER_FLAGS_INIT "-static -static-libgcc -static-libstdc++ -Wl,--allow-multiple-definition")
 
 # Boost's Asio and Beast are header-only and the same for every target, so the

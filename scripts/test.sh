@@ -22,3 +22,6 @@ ctest --test-dir build/sanitize --output-on-failure -j "$jobs"
 # The program as a process, over real sockets and in a real browser.
 QUELLIN_BUILD=build/sanitize node --test --test-concurrency=1 tests/catalogue tests/web
 QUELLIN_BUILD=build/release node --test --test-concurrency=1 tests/page
+
+# The Windows executable, cross-built, under Wine: the process and HTTP suites.
+scripts/test-windows.sh

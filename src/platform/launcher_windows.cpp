@@ -36,7 +36,7 @@ std::vector<std::string> splitList(std::string_view text) {
     while (true) {
         std::size_t separator = text.find(';');
         std::string item(text.substr(0, separator));
-        // PATH may quote a folder whose name holds a ";".
+        // A folder in PATH may stand in quotes.
         if (item.size() >= 2 && item.front() == '"' && item.back() == '"') item = item.substr(1, item.size() - 2);
         items.push_back(std::move(item));
         if (separator == std::string_view::npos) return items;

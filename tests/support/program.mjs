@@ -19,7 +19,18 @@ export const samplePath = join(build, 'quellin-sample');
 
 // Starts the player as a child process (spawn's options).
 export function spawnPlayer(options) {
-  return runner ? spawn(runner, [playerPath], options) : spawn(playerPath, [], options);
+  if (!runner) return spawn(playerPath, [], options);
+  const child = spawn(runner, [playerPath], options);
+  // Under Wine the programs the player starts (the browser launcher) hold its
+  // standard error too, and one whose start was cut short by killing the
+  // player can hang there: once the player is gone, its pipes are let go.
+  child.on('exit', () => {
+    setTimeout(() => {
+      child.stdout?.destroy();
+      child.stderr?.destroy();
+    }, 500).unref();
+  });
+  return child;
 }
 
 // A fresh temporary folder holding the given files ({name: Buffer|string}).

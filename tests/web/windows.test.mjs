@@ -87,9 +87,9 @@ test('start lines in order, then the default browser gets the page address throu
         '✅ Processed 3 of 5 files successfully',
         '',
       ]);
-      await until(() => existsSync(opened), 'the address to reach the handler');
-      await sleep(200);
-      assert.equal(readFileSync(opened, 'utf8').trim(), server.url);
+      const written = () => (existsSync(opened) ? readFileSync(opened, 'utf8') : '');
+      await until(() => written().endsWith('\n'), 'the address to reach the handler');
+      assert.equal(written().trim(), server.url);
       assert.equal(server.output.stderr, '');
     });
   } finally {
