@@ -12,18 +12,7 @@ root=$(pwd)
 seconds=${1:-20}
 shift || true
 
-packages=(clang-19 libclang-rt-19-dev nlohmann-json3-dev cmake make libboost1.81-dev)
-missing=()
-for package in "${packages[@]}"; do
-  dpkg -s "$package" >/dev/null 2>&1 || missing+=("$package")
-done
-if ((${#missing[@]})); then
-  echo "Installing: ${missing[*]}"
-  sudo_cmd=()
-  [ "$(id -u)" -eq 0 ] || sudo_cmd=(sudo)
-  "${sudo_cmd[@]}" apt-get update -qq
-  DEBIAN_FRONTEND=noninteractive "${sudo_cmd[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}"
-fi
+scripts/install-deps.sh clang-19 libclang-rt-19-dev nlohmann-json3-dev
 # The page's libraries are compiled into the web module the targets link.
 [ -d node_modules/chart.js ] || npm ci --no-audit --no-fund --loglevel=error
 
@@ -54,23 +43,25 @@ for target in "${targets[@]}"; do
   cp -r "fuzz/corpus/$target" "$corpus"
   log="$work/$target.log"
   status=0
+  started=$(date +%s)
   # Absolute paths: a target may change its working folder.
   "$root/$build/fuzz/${target}_fuzzer" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 \
     -print_final_stats=1 -artifact_prefix="$artifacts/${target}-" "$corpus" >"$log" 2>&1 || status=$?
+  elapsed=$(($(date +%s) - started))
   execs=$(sed -n 's/^stat::number_of_executed_units: *//p' "$log" | tail -1)
   last=$(grep -E '^#[0-9]+' "$log" | grep -o 'cov: [0-9]* ft: [0-9]*' | tail -1 || true)
   cov=$(echo "$last" | awk '{print $2}')
   ft=$(echo "$last" | awk '{print $4}')
   if ((status == 0)); then
     passed=$((passed + 1))
-    echo "fuzz ${target}: ok, ${execs:-?} runs in ${seconds}s, cov ${cov:-?} ft ${ft:-?}"
-    summary_rows+=("| ${target} | ${seconds} s | ${execs:-?} | ${cov:-?} | ${ft:-?} | none |")
+    echo "fuzz ${target}: ok, ${execs:-?} runs in ${elapsed}s, cov ${cov:-?} ft ${ft:-?}"
+    summary_rows+=("| ${target} | ${elapsed} s | ${execs:-?} | ${cov:-?} | ${ft:-?} | none |")
   else
     failed=$((failed + 1))
-    echo "fuzz ${target}: FAILED (exit ${status}); the end of its log:"
+    echo "fuzz ${target}: FAILED (exit ${status}) after ${elapsed}s; the end of its log:"
     grep -v -E '^#[0-9]+' "$log" | tail -40
     cp "$log" "$artifacts/${target}.log"
-    summary_rows+=("| ${target} | ${seconds} s | ${execs:-?} | ${cov:-?} | ${ft:-?} | crash, see ${build}/artifacts |")
+    summary_rows+=("| ${target} | ${elapsed} s | ${execs:-?} | ${cov:-?} | ${ft:-?} | crash, see ${build}/artifacts |")
   fi
 done
 

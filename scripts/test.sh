@@ -23,5 +23,8 @@ ctest --test-dir build/sanitize --output-on-failure -j "$jobs"
 QUELLIN_BUILD=build/sanitize node --test --test-concurrency=1 tests/catalogue tests/web
 QUELLIN_BUILD=build/release node --test --test-concurrency=1 tests/page
 
+# Every fuzz target for a short while, to catch regressions (bench/fuzz-long.sh runs longer).
+scripts/fuzz.sh 20
+
 # The Windows executable, cross-built, under Wine: the process and HTTP suites.
 scripts/test-windows.sh

@@ -1,5 +1,7 @@
 #include "web/file_response.hpp"
 
+#include <limits>
+
 #include "web/byte_ranges.hpp"
 #include "web/http_date.hpp"
 
@@ -27,6 +29,17 @@ RangeChoice chooseRanges(const FileRequest& request, const FileFacts& file, std:
     if (std::holds_alternative<ranges::NotSatisfiable>(resolution)) return {std::nullopt, true};
     if (auto* chosen = std::get_if<std::vector<ByteRange>>(&resolution)) return {std::move(*chosen), false};
     return {};
+}
+
+// Whether a multipart body for these ranges has a length that 64 bits can
+// hold; only a file of nearly 2^63 bytes comes close. The bound on each
+// part's framing text is generous.
+bool multipartLengthFits(const std::vector<ByteRange>& ranges, const FileFacts& file, std::string_view boundary) {
+    const auto perPart = static_cast<std::int64_t>(128 + boundary.size() + file.contentType.size());
+    const std::int64_t framing = perPart * static_cast<std::int64_t>(ranges.size() + 1);
+    std::int64_t total = 0;  // at most the file's size: resolveRanges sees to that
+    for (const ByteRange& range : ranges) total += range.length;
+    return total <= std::numeric_limits<std::int64_t>::max() - framing;
 }
 
 }  // namespace
@@ -66,7 +79,7 @@ Response planFileResponse(const FileRequest& request, const FileFacts& file, std
         response.add("Accept-Ranges", "bytes");
     };
 
-    if (!choice.ranges) {
+    if (!choice.ranges || (choice.ranges->size() > 1 && !multipartLengthFits(*choice.ranges, file, boundary))) {
         response.status = 200;
         addFileHeaders(file.contentType);
         if (file.size > 0) response.body.emplace_back(FileSegment{0, file.size});

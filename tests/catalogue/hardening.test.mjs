@@ -7,7 +7,7 @@ import assert from 'node:assert/strict';
 import { spawnSync } from 'node:child_process';
 import { mkdirSync, symlinkSync, writeFileSync } from 'node:fs';
 import { join } from 'node:path';
-import { makeFolder, removeFolder, startServer } from '../support/program.mjs';
+import { makeFolder, onWindows, removeFolder, startServer } from '../support/program.mjs';
 import { get } from '../web/raw_http.mjs';
 
 const infoLine = (card, seconds = 0) =>
@@ -51,7 +51,7 @@ test('a folder of 10,000 recordings is catalogued in full and served', async () 
   });
 });
 
-test('names with every byte a file name can hold: one skip line each, the rest served', async () => {
+test('names with every byte a file name can hold: one skip line each, the rest served', { skip: onWindows && 'Windows names are UTF-16 text' }, async () => {
   const dir = makeFolder();
   const bad = new Set([0x0a, 0x0d, 0x1b, 0x20, 0x25, 0x7f, 0x80, 0x9b, 0xc2, 0xff]);
   const names = [];
@@ -78,7 +78,7 @@ test('names with every byte a file name can hold: one skip line each, the rest s
   });
 });
 
-test('links in a circle or to nowhere, devices, pipes and folders do not stop the run', async () => {
+test('links in a circle or to nowhere, devices, pipes and folders do not stop the run', { skip: onWindows && 'symbolic links, devices and pipes' }, async () => {
   const dir = makeFolder({ 'good.wav': infoLine(1) });
   symlinkSync('loop2.wav', join(dir, 'loop1.wav'));
   symlinkSync('loop1.wav', join(dir, 'loop2.wav'));

@@ -30,5 +30,19 @@ TEST(HttpDateHardening, FileWithAnImpossibleModificationTimeIsServedWithoutLastM
     EXPECT_EQ(response.find("Last-Modified"), nullptr);
 }
 
+// Once an overflow: the multipart framing was added to ranges that together
+// came close to the largest file size, so Content-Length wrapped around.
+TEST(FileResponseHardening, MultipartTooLongForContentLengthSendsTheWholeFile) {
+    FileRequest request;
+    request.range = "bytes=0-9,20-";
+    Response response = planFileResponse(request, {largest, 1700000000, "audio/wav"}, "b");
+    EXPECT_EQ(response.status, 200);
+    ASSERT_EQ(response.body.size(), 1u);
+    EXPECT_EQ(std::get<FileSegment>(response.body[0]), (FileSegment{0, largest}));
+
+    request.range = "bytes=0-9,20-29";
+    EXPECT_EQ(planFileResponse(request, {largest, 1700000000, "audio/wav"}, "b").status, 206);
+}
+
 }  // namespace
 }  // namespace quellin::web
