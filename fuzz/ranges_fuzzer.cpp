@@ -148,12 +148,12 @@ void checkPlan(const Input& input, const web::Response& response, const std::str
 
 void checkRanges(const Input& input, const std::string& detail) {
     if (!input.request.range) return;
-    auto specs = web::parseRangeHeader(*input.request.range);
-    if (!specs) return;
-    FUZZ_CHECK(!specs->empty(), detail);
-    auto resolution = web::resolveRanges(*specs, input.file.size);
+    auto requested = web::parseRangeHeader(*input.request.range);
+    if (!requested) return;
+    FUZZ_CHECK(!requested->empty(), detail);
+    auto resolution = web::resolveRanges(*requested, input.file.size);
     if (auto* chosen = std::get_if<std::vector<web::ByteRange>>(&resolution)) {
-        FUZZ_CHECK(!chosen->empty() && chosen->size() <= specs->size(), detail);
+        FUZZ_CHECK(!chosen->empty() && chosen->size() <= requested->size(), detail);
         for (const web::ByteRange& range : *chosen) checkSegment({range.offset, range.length}, input.file.size, detail);
     }
 }

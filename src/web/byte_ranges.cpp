@@ -21,7 +21,7 @@ std::optional<std::int64_t> readPosition(std::string_view text) {
     return value;
 }
 
-std::optional<RangeSpec> readSpec(std::string_view text) {
+std::optional<RequestedRange> readRequestedRange(std::string_view text) {
     std::size_t dash = text.find('-');
     if (dash == std::string_view::npos) return std::nullopt;
     std::string_view before = text.substr(0, dash);
@@ -29,61 +29,61 @@ std::optional<RangeSpec> readSpec(std::string_view text) {
     if (before.empty()) {
         auto length = readPosition(after);
         if (!length) return std::nullopt;
-        return RangeSpec{RangeSpec::Kind::Suffix, 0, *length};
+        return RequestedRange{RequestedRange::Kind::Suffix, 0, *length};
     }
     auto first = readPosition(before);
     if (!first) return std::nullopt;
-    if (after.empty()) return RangeSpec{RangeSpec::Kind::From, *first, 0};
+    if (after.empty()) return RequestedRange{RequestedRange::Kind::From, *first, 0};
     auto last = readPosition(after);
     if (!last || *last < *first) return std::nullopt;
-    return RangeSpec{RangeSpec::Kind::FromTo, *first, *last};
+    return RequestedRange{RequestedRange::Kind::FromTo, *first, *last};
 }
 
 }  // namespace
 
-std::optional<std::vector<RangeSpec>> parseRangeHeader(std::string_view value) {
+std::optional<std::vector<RequestedRange>> parseRangeHeader(std::string_view value) {
     value = trimWhitespace(value);
     std::size_t equals = value.find('=');
     if (equals == std::string_view::npos || !equalsIgnoringCase(value.substr(0, equals), "bytes")) {
         return std::nullopt;
     }
     std::string_view set = value.substr(equals + 1);
-    std::vector<RangeSpec> specs;
+    std::vector<RequestedRange> requested;
     while (true) {
         std::size_t comma = set.find(',');
         std::string_view element = trimWhitespace(set.substr(0, comma));
         if (!element.empty()) {
-            auto spec = readSpec(element);
-            if (!spec) return std::nullopt;
-            specs.push_back(*spec);
+            auto wanted = readRequestedRange(element);
+            if (!wanted) return std::nullopt;
+            requested.push_back(*wanted);
         }
         if (comma == std::string_view::npos) break;
         set.remove_prefix(comma + 1);
     }
-    if (specs.empty()) return std::nullopt;
-    return specs;
+    if (requested.empty()) return std::nullopt;
+    return requested;
 }
 
-RangeResolution resolveRanges(const std::vector<RangeSpec>& specs, std::int64_t size) {
-    if (specs.size() > maxRangeSpecs) return ranges::WholeFile{};
+RangeResolution resolveRanges(const std::vector<RequestedRange>& requested, std::int64_t size) {
+    if (requested.size() > maxRequestedRanges) return ranges::WholeFile{};
     std::vector<ByteRange> satisfiable;
-    for (const RangeSpec& spec : specs) {
-        switch (spec.kind) {
-            case RangeSpec::Kind::Suffix:
-                if (spec.last == 0 || size == 0) break;
-                if (spec.last >= size) {
+    for (const RequestedRange& wanted : requested) {
+        switch (wanted.kind) {
+            case RequestedRange::Kind::Suffix:
+                if (wanted.last == 0 || size == 0) break;
+                if (wanted.last >= size) {
                     satisfiable.push_back({0, size});
                 } else {
-                    satisfiable.push_back({size - spec.last, spec.last});
+                    satisfiable.push_back({size - wanted.last, wanted.last});
                 }
                 break;
-            case RangeSpec::Kind::From:
-                if (spec.first < size) satisfiable.push_back({spec.first, size - spec.first});
+            case RequestedRange::Kind::From:
+                if (wanted.first < size) satisfiable.push_back({wanted.first, size - wanted.first});
                 break;
-            case RangeSpec::Kind::FromTo:
-                if (spec.first < size) {
-                    std::int64_t last = spec.last < size ? spec.last : size - 1;
-                    satisfiable.push_back({spec.first, last - spec.first + 1});
+            case RequestedRange::Kind::FromTo:
+                if (wanted.first < size) {
+                    std::int64_t last = wanted.last < size ? wanted.last : size - 1;
+                    satisfiable.push_back({wanted.first, last - wanted.first + 1});
                 }
                 break;
         }

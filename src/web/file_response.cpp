@@ -23,9 +23,9 @@ RangeChoice chooseRanges(const FileRequest& request, const FileFacts& file, std:
     if (request.method != MethodKind::GetOrHead || !request.range) return {};
     // If-Range is decided first: when it fails, the Range header is ignored.
     if (request.ifRange && !ifRangeHolds(*request.ifRange, modified)) return {};
-    auto specs = parseRangeHeader(*request.range);
-    if (!specs) return {};
-    RangeResolution resolution = resolveRanges(*specs, file.size);
+    auto requested = parseRangeHeader(*request.range);
+    if (!requested) return {};
+    RangeResolution resolution = resolveRanges(*requested, file.size);
     if (std::holds_alternative<ranges::NotSatisfiable>(resolution)) return {std::nullopt, true};
     if (auto* chosen = std::get_if<std::vector<ByteRange>>(&resolution)) return {std::move(*chosen), false};
     return {};

@@ -7,13 +7,13 @@
 namespace quellin::web {
 namespace {
 
-using Kind = RangeSpec::Kind;
+using Kind = RequestedRange::Kind;
 constexpr std::int64_t maxPosition = std::numeric_limits<std::int64_t>::max();
 
 TEST(RangeHeader, ParsesSpecs) {
     struct Case {
         std::string_view header;
-        std::vector<RangeSpec> specs;
+        std::vector<RequestedRange> requested;
     };
     const std::vector<Case> cases = {
         {"bytes=0-99", {{Kind::FromTo, 0, 99}}},
@@ -26,9 +26,9 @@ TEST(RangeHeader, ParsesSpecs) {
         {"bytes=0-99999999999999999999", {{Kind::FromTo, 0, maxPosition}}},
     };
     for (const Case& c : cases) {
-        auto specs = parseRangeHeader(c.header);
-        ASSERT_TRUE(specs) << c.header;
-        EXPECT_EQ(*specs, c.specs) << c.header;
+        auto requested = parseRangeHeader(c.header);
+        ASSERT_TRUE(requested) << c.header;
+        EXPECT_EQ(*requested, c.requested) << c.header;
     }
 }
 
@@ -42,7 +42,7 @@ TEST(RangeHeader, IgnoresSyntaxErrorsAndOtherUnits) {
 
 TEST(RangeResolution, AgainstTheFileSize) {
     struct Case {
-        std::vector<RangeSpec> specs;
+        std::vector<RequestedRange> requested;
         std::int64_t size;
         std::vector<ByteRange> expected;
     };
@@ -53,12 +53,12 @@ TEST(RangeResolution, AgainstTheFileSize) {
         {{{Kind::Suffix, 0, 10}}, 1000, {{990, 10}}},
         {{{Kind::Suffix, 0, 5000}}, 1000, {{0, 1000}}},
         {{{Kind::From, 0, 0}}, 1000, {{0, 1000}}},
-        // Unsatisfiable specs are dropped when another one is satisfiable.
+        // Unsatisfiable ranges are dropped when another one is satisfiable.
         {{{Kind::FromTo, 0, 9}, {Kind::From, 2000, 0}, {Kind::FromTo, 20, 29}}, 1000, {{0, 10}, {20, 10}}},
         {{{Kind::FromTo, 0, 0}, {Kind::Suffix, 0, 1}}, 1000, {{0, 1}, {999, 1}}},
     };
     for (const Case& c : cases) {
-        auto resolution = resolveRanges(c.specs, c.size);
+        auto resolution = resolveRanges(c.requested, c.size);
         auto* ranges = std::get_if<std::vector<ByteRange>>(&resolution);
         ASSERT_TRUE(ranges);
         EXPECT_EQ(*ranges, c.expected);
@@ -66,14 +66,14 @@ TEST(RangeResolution, AgainstTheFileSize) {
 }
 
 TEST(RangeResolution, NotSatisfiable) {
-    const std::vector<std::vector<RangeSpec>> cases = {
+    const std::vector<std::vector<RequestedRange>> cases = {
         {{Kind::From, 1000, 0}},
         {{Kind::FromTo, 1000, 2000}},
         {{Kind::Suffix, 0, 0}},
         {{Kind::From, maxPosition, 0}, {Kind::Suffix, 0, 0}},
     };
-    for (const auto& specs : cases) {
-        EXPECT_TRUE(std::holds_alternative<ranges::NotSatisfiable>(resolveRanges(specs, 1000)));
+    for (const auto& requested : cases) {
+        EXPECT_TRUE(std::holds_alternative<ranges::NotSatisfiable>(resolveRanges(requested, 1000)));
     }
     // An empty file satisfies no range at all.
     EXPECT_TRUE(std::holds_alternative<ranges::NotSatisfiable>(resolveRanges({{Kind::Suffix, 0, 5}}, 0)));
@@ -85,8 +85,8 @@ TEST(RangeResolution, WholeFileForOverlapsAddingUpPastTheSizeOrTooManyRanges) {
         resolveRanges({{Kind::FromTo, 0, 599}, {Kind::FromTo, 400, 999}}, 1000)));
     EXPECT_TRUE(std::holds_alternative<ranges::WholeFile>(
         resolveRanges({{Kind::From, 0, 0}, {Kind::Suffix, 0, 1}}, 1000)));
-    std::vector<RangeSpec> many;
-    for (std::int64_t i = 0; i <= static_cast<std::int64_t>(maxRangeSpecs); ++i) many.push_back({Kind::FromTo, i, i});
+    std::vector<RequestedRange> many;
+    for (std::int64_t i = 0; i <= static_cast<std::int64_t>(maxRequestedRanges); ++i) many.push_back({Kind::FromTo, i, i});
     EXPECT_TRUE(std::holds_alternative<ranges::WholeFile>(resolveRanges(many, 1000)));
     many.pop_back();
     EXPECT_TRUE(std::holds_alternative<std::vector<ByteRange>>(resolveRanges(many, 1000)));
