@@ -34,25 +34,6 @@ private:
 
 }  // namespace
 
-FileBytes::FileBytes(FileBytes&& other) noexcept
-    : mapping_(std::exchange(other.mapping_, nullptr)),
-      mappedSize_(std::exchange(other.mappedSize_, 0)),
-      buffer_(std::move(other.buffer_)),
-      shrank_(std::exchange(other.shrank_, nullptr)) {}
-
-FileBytes& FileBytes::operator=(FileBytes&& other) noexcept {
-    if (this != &other) {
-        release();
-        mapping_ = std::exchange(other.mapping_, nullptr);
-        mappedSize_ = std::exchange(other.mappedSize_, 0);
-        buffer_ = std::move(other.buffer_);
-        shrank_ = std::exchange(other.shrank_, nullptr);
-    }
-    return *this;
-}
-
-FileBytes::~FileBytes() { release(); }
-
 void FileBytes::release() noexcept {
     if (shrank_ != nullptr) unguardMapping(std::exchange(shrank_, nullptr));
     if (mapping_ != nullptr) ::munmap(mapping_, mappedSize_);

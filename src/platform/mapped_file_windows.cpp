@@ -42,25 +42,6 @@ bool onFixedDisk(const std::wstring& extended) {
 
 }  // namespace
 
-FileBytes::FileBytes(FileBytes&& other) noexcept
-    : mapping_(std::exchange(other.mapping_, nullptr)),
-      mappedSize_(std::exchange(other.mappedSize_, 0)),
-      buffer_(std::move(other.buffer_)),
-      shrank_(std::exchange(other.shrank_, nullptr)) {}
-
-FileBytes& FileBytes::operator=(FileBytes&& other) noexcept {
-    if (this != &other) {
-        release();
-        mapping_ = std::exchange(other.mapping_, nullptr);
-        mappedSize_ = std::exchange(other.mappedSize_, 0);
-        buffer_ = std::move(other.buffer_);
-        shrank_ = std::exchange(other.shrank_, nullptr);
-    }
-    return *this;
-}
-
-FileBytes::~FileBytes() { release(); }
-
 // Windows refuses to cut a local file short while a view of it exists, so
 // the mapping needs no guard and shrank_ stays empty.
 void FileBytes::release() noexcept {
