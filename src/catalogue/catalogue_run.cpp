@@ -3,14 +3,14 @@
 #include <algorithm>
 #include <string>
 
+#include "catalogue/batch_extraction.hpp"
 #include "catalogue/console_text.hpp"
-#include "catalogue/extraction.hpp"
 #include "catalogue/scan_files.hpp"
 #include "common/console.hpp"
 
 namespace quellin {
 
-std::expected<Catalogue, EarlyExit> runCatalogue() {
+std::expected<Catalogue, EarlyExit> runCatalogue(const CommandLine& /*options*/) {
     writeLine(Stream::Out, "\U0001F3B5 QuellinOfflinePlayer - Vantro Edition");
     writeLine(Stream::Out, "================================");
 
@@ -27,8 +27,10 @@ std::expected<Catalogue, EarlyExit> runCatalogue() {
 
     Catalogue catalogue;
     catalogue.filesFound = names->size();
-    for (const std::string& name : *names) {
-        auto record = extractDataFromFile(name);
+    auto extracted = extractFiles(*names);
+    for (std::size_t i = 0; i < names->size(); ++i) {
+        const std::string& name = (*names)[i];
+        auto& record = extracted[i];
         if (!record) {
             writeLine(Stream::Out, "\u26A0\uFE0F Skipping " + consoleText(name) + ": " +
                                        consoleText(record.error().message));

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "catalogue/record.hpp"
+#include "common/command_line.hpp"
 
 namespace quellin {
 
@@ -20,6 +21,6 @@ struct EarlyExit {
 };
 
 // Writes the catalogue run's console lines; works on the current directory.
-std::expected<Catalogue, EarlyExit> runCatalogue();
+std::expected<Catalogue, EarlyExit> runCatalogue(const CommandLine& options);
 
 }  // namespace quellin

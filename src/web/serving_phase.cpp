@@ -31,7 +31,7 @@ std::int64_t nowInSeconds() {
 
 }  // namespace
 
-int runServingPhase(const Catalogue& catalogue) {
+int runServingPhase(const Catalogue& catalogue, const CommandLine& /*options*/) {
     Site site;
     site.assets = page::assets();
     try {

@@ -6,6 +6,6 @@ namespace quellin::web {
 
 // Serves until the process is ended; returns only with the exit status of a
 // fatal error.
-int runServingPhase(const Catalogue& catalogue);
+int runServingPhase(const Catalogue& catalogue, const CommandLine& options);
 
 }  // namespace quellin::web

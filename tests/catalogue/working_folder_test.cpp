@@ -124,7 +124,7 @@ TEST_F(WorkingFolder, CatalogueRunOrdersRecordsNewestFirst) {
     write("e.wav", info("1969/07/20 20:17:40"));
     write("f.wav", info("2024/07/24 10:00:00"));
 
-    const auto catalogue = runCatalogue();
+    const auto catalogue = runCatalogue(CommandLine{});
     ASSERT_TRUE(catalogue.has_value());
     EXPECT_EQ(catalogue->filesFound, 6u);
     std::vector<std::string> order;

@@ -1,0 +1,31 @@
+#pragma once
+// The program's command-line options. Every option is off unless given.
+#include <span>
+#include <string>
+#include <string_view>
+
+#include "common/error.hpp"
+
+namespace quellin {
+
+enum class IndexUse { ReadAndWrite, Off };        // --no-index
+enum class FolderDepth { TopOnly, Recursive };    // --recursive, -r
+enum class Watching { FollowChanges, StartUpOnly }; // --once
+enum class KeyRenewal { KeepKey, NewKey };        // --new-key
+
+struct CommandLine {
+    IndexUse index = IndexUse::ReadAndWrite;
+    FolderDepth depth = FolderDepth::TopOnly;
+    Watching watching = Watching::FollowChanges;
+    KeyRenewal key = KeyRenewal::KeepKey;
+    bool help = false;  // --help, -h
+};
+
+// The options after the program name; an unknown option is an error that
+// names it.
+Result<CommandLine> parseCommandLine(std::span<const std::string_view> arguments);
+
+// What --help prints.
+std::string commandLineUsage();
+
+}  // namespace quellin
