@@ -17,10 +17,25 @@ export const playerPath = process.env.QUELLIN_EXE
   : join(build, onWindows ? 'quellin-player.exe' : 'quellin-player');
 export const samplePath = join(build, 'quellin-sample');
 
-// Starts the player as a child process (spawn's options).
-export function spawnPlayer(options) {
-  if (!runner) return spawn(playerPath, [], options);
-  const child = spawn(runner, [playerPath], options);
+// The program keeps its key and its index in the user's configuration and
+// cache folders; tests give it folders of their own unless they name some.
+const userFolders = mkdtempSync(join(tmpdir(), 'quellin-user-'));
+process.on('exit', () => rmSync(userFolders, { recursive: true, force: true }));
+function withUserFolders(options = {}) {
+  const env = { ...(options.env ?? process.env) };
+  env.XDG_CONFIG_HOME ??= join(userFolders, 'config');
+  env.XDG_CACHE_HOME ??= join(userFolders, 'cache');
+  env.APPDATA ??= join(userFolders, 'appdata');
+  env.LOCALAPPDATA ??= join(userFolders, 'localappdata');
+  return { ...options, env };
+}
+
+// Starts the player as a child process (spawn's options), with `args` after
+// the program name.
+export function spawnPlayer(options, args = []) {
+  options = withUserFolders(options);
+  if (!runner) return spawn(playerPath, args, options);
+  const child = spawn(runner, [playerPath, ...args], options);
   // Under Wine the programs the player starts (the browser launcher) hold its
   // standard error too, and one whose start was cut short by killing the
   // player can hang there: once the player is gone, its pipes are let go.
