@@ -1,0 +1,97 @@
+#include "platform/user_files.hpp"
+
+#include <windows.h>
+
+#include <cstdlib>
+#include <random>
+
+#include "platform/windows_text.hpp"
+
+namespace quellin::platform {
+namespace {
+
+std::unexpected<Error> systemFailure(const std::string& what, DWORD code) {
+    return fail(what + ": " + systemMessage(code), std::error_code(static_cast<int>(code), std::system_category()));
+}
+
+// The folders under %APPDATA% and %LOCALAPPDATA% are the user's own.
+Result<std::wstring> wideFolder(UserFolder kind) {
+    const wchar_t* base = _wgetenv(kind == UserFolder::Config ? L"APPDATA" : L"LOCALAPPDATA");
+    if (base == nullptr || base[0] == L'\0') {
+        return fail(kind == UserFolder::Config ? "APPDATA is not set" : "LOCALAPPDATA is not set",
+                    std::make_error_code(std::errc::no_such_file_or_directory));
+    }
+    std::wstring folder(base);
+    while (!folder.empty() && (folder.back() == L'\\' || folder.back() == L'/')) folder.pop_back();
+    folder += L"\\Quellin";
+    if (!CreateDirectoryW(folder.c_str(), nullptr) && GetLastError() != ERROR_ALREADY_EXISTS) {
+        return systemFailure("mkdir " + toUtf8(folder), GetLastError());
+    }
+    return folder;
+}
+
+}  // namespace
+
+Result<std::string> programFolder(UserFolder kind) {
+    auto folder = wideFolder(kind);
+    if (!folder) return std::unexpected(folder.error());
+    return toUtf8(*folder);
+}
+
+Result<std::string> readUserFile(const std::string& path) {
+    auto name = toWide(path);
+    if (!name) return std::unexpected(name.error());
+    HANDLE file = CreateFileW(name->c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+                              FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE) {
+        const DWORD code = GetLastError();
+        if (code == ERROR_FILE_NOT_FOUND || code == ERROR_PATH_NOT_FOUND) {
+            return fail("open " + path + ": " + systemMessage(code),
+                        std::make_error_code(std::errc::no_such_file_or_directory));
+        }
+        return systemFailure("open " + path, code);
+    }
+    std::string bytes;
+    char buffer[65536];
+    for (;;) {
+        DWORD count = 0;
+        if (!ReadFile(file, buffer, sizeof buffer, &count, nullptr)) {
+            const DWORD code = GetLastError();
+            CloseHandle(file);
+            return systemFailure("read " + path, code);
+        }
+        if (count == 0) break;
+        bytes.append(buffer, count);
+    }
+    CloseHandle(file);
+    return bytes;
+}
+
+Result<void> writeUserFile(const std::string& path, std::string_view bytes) {
+    auto name = toWide(path);
+    if (!name) return std::unexpected(name.error());
+    const std::wstring temporary = *name + L".tmp-" + std::to_wstring(std::random_device{}());
+    HANDLE file = CreateFileW(temporary.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE) return systemFailure("create " + toUtf8(temporary), GetLastError());
+    while (!bytes.empty()) {
+        DWORD written = 0;
+        const DWORD chunk = bytes.size() > 1u << 20 ? 1u << 20 : static_cast<DWORD>(bytes.size());
+        if (!WriteFile(file, bytes.data(), chunk, &written, nullptr)) {
+            const DWORD code = GetLastError();
+            CloseHandle(file);
+            DeleteFileW(temporary.c_str());
+            return systemFailure("write " + toUtf8(temporary), code);
+        }
+        bytes.remove_prefix(written);
+    }
+    FlushFileBuffers(file);
+    CloseHandle(file);
+    if (!MoveFileExW(temporary.c_str(), name->c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
+        const DWORD code = GetLastError();
+        DeleteFileW(temporary.c_str());
+        return systemFailure("rename " + toUtf8(temporary), code);
+    }
+    return {};
+}
+
+}  // namespace quellin::platform
