@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# Every fuzz target for SECONDS each (default 600), one after another, with
-# the table of executions and coverage written to bench/results/fuzz.md.
+# Every fuzz target for SECONDS each (default 600), one after another, each
+# from a fresh random seed (FUZZ_SEED overrides it), with the table of seeds,
+# executions and coverage written to bench/results/fuzz.md.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 mkdir -p bench/results
@@ -9,4 +10,4 @@ out=bench/results/fuzz.md
   echo "# Fuzzing, $(date -u +%Y-%m-%d), $(nproc) cores"
   echo
 } >"$out"
-FUZZ_SUMMARY="$PWD/$out" scripts/fuzz.sh "${1:-600}"
+FUZZ_SEED=${FUZZ_SEED:-0} FUZZ_SUMMARY="$PWD/$out" scripts/fuzz.sh "${1:-600}"

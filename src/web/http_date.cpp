@@ -51,10 +51,14 @@ struct Reader {
     }
 };
 
+// Only dates the writer can write back are accepted: years 1 to 9999. A leap
+// second has no epoch second of its own; it is read as the second before it,
+// so that 23:59:60 stays on its own day (and 9999-12-31 inside the range).
 std::optional<std::int64_t> toEpoch(int yearValue, int monthIndex, int dayValue, int hour, int minute, int second) {
     year_month_day date{year{yearValue}, month{static_cast<unsigned>(monthIndex + 1)},
                         day{static_cast<unsigned>(dayValue)}};
-    if (!date.ok() || hour > 23 || minute > 59 || second > 60) return std::nullopt;
+    if (yearValue < 1 || !date.ok() || hour > 23 || minute > 59 || second > 60) return std::nullopt;
+    if (second == 60) second = 59;
     std::int64_t days = sys_days(date).time_since_epoch().count();
     return days * 86400 + hour * 3600 + minute * 60 + second;
 }

@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <initializer_list>
+#include <optional>
+
 namespace quellin::web {
 namespace {
 
@@ -26,6 +29,30 @@ TEST(HttpDate, ParsesTheThreeFormsARecipientMustAccept) {
     EXPECT_EQ(parseHttpDate("Saturday, 01-Jan-00 00:00:00 GMT"), 946684800);
     for (std::int64_t t : {std::int64_t{0}, std::int64_t{1721944800}, std::int64_t{4102444799}}) {
         EXPECT_EQ(parseHttpDate(*formatHttpDate(t)), t);
+    }
+}
+
+// Whatever the parser accepts, the writer writes back as the same instant.
+TEST(HttpDate, ParsesOnlyWhatTheWriterCanWriteBack) {
+    struct Case {
+        std::string_view text;
+        std::optional<std::int64_t> epoch;
+    };
+    for (const Case& c : std::initializer_list<Case>{
+             {"Fri, 31 Dec 9999 23:59:60 GMT", 253402300799},
+             {"Sat, 31 Dec 2016 23:59:60 GMT", 1483228799},
+             {"Sat Dec 31 23:59:60 2016", 1483228799},
+             {"Mon, 01 Jan 0001 00:00:00 GMT", -62135596800},
+             {"Sat, 01 Jan 0000 00:00:00 GMT", std::nullopt},
+             {"Sat Jan  1 00:00:00 0000", std::nullopt},
+             {"Fri, 31 Dec 0000 23:59:60 GMT", std::nullopt},
+         }) {
+        EXPECT_EQ(parseHttpDate(c.text), c.epoch) << c.text;
+        if (auto parsed = parseHttpDate(c.text)) {
+            auto written = formatHttpDate(*parsed);
+            ASSERT_TRUE(written) << c.text;
+            EXPECT_EQ(parseHttpDate(*written), parsed) << c.text;
+        }
     }
 }
 
