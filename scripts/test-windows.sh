@@ -44,7 +44,8 @@ suites=("$@")
 ((${#suites[@]})) || suites=(tests/catalogue tests/web)
 start=$(date +%s)
 status=0
+# A hung test file fails after ten minutes, far above the slowest one.
 QUELLIN_RUNNER="$wine" QUELLIN_EXE=build/win/quellin-player.exe QUELLIN_BUILD=build/win-tools \
-  node --test --test-concurrency=1 "${suites[@]}" || status=$?
+  node --test --test-concurrency=1 --test-timeout=600000 "${suites[@]}" || status=$?
 echo "Windows suites under Wine took $(($(date +%s) - start)) s"
 exit "$status"

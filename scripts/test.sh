@@ -19,9 +19,12 @@ export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 ctest --test-dir build/release --output-on-failure -j "$jobs"
 ctest --test-dir build/sanitize --output-on-failure -j "$jobs"
 
-# The program as a process, over real sockets and in a real browser.
-QUELLIN_BUILD=build/sanitize node --test --test-concurrency=1 tests/catalogue tests/web
-QUELLIN_BUILD=build/release node --test --test-concurrency=1 tests/page
+# The program as a process, over real sockets and in a real browser. A test
+# file that hangs (a server that never answers) fails after ten minutes, far
+# above the slowest file, instead of holding the run forever.
+test_timeout=600000
+QUELLIN_BUILD=build/sanitize node --test --test-concurrency=1 --test-timeout=$test_timeout tests/catalogue tests/web
+QUELLIN_BUILD=build/release node --test --test-concurrency=1 --test-timeout=$test_timeout tests/page
 
 # Every fuzz target for a short while, to catch regressions (bench/fuzz-long.sh runs longer).
 scripts/fuzz.sh 20
