@@ -1,5 +1,6 @@
 // Quellin: catalogue the recordings of the current folder, then serve the
 // dashboard for them on 127.0.0.1.
+#include <exception>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -7,11 +8,14 @@
 #include "catalogue/catalogue_run.hpp"
 #include "common/command_line.hpp"
 #include "common/console.hpp"
+#include "common/escaped_failure.hpp"
+#include "platform/console_window.hpp"
 #include "platform/process_setup.hpp"
 #include "web/serving_phase.hpp"
 
-int main(int argc, char** argv) {
-    quellin::platform::prepareProcess();
+namespace {
+
+int run(int argc, char** argv) {
     std::vector<std::string_view> arguments(argv + (argc > 0 ? 1 : 0), argv + argc);
     auto options = quellin::parseCommandLine(arguments);
     if (!options) {
@@ -26,4 +30,21 @@ int main(int argc, char** argv) {
     auto catalogue = quellin::runCatalogue(*options);
     if (!catalogue) return catalogue.error().status;
     return quellin::web::runServingPhase(*catalogue, *options);
+}
+
+}  // namespace
+
+// Serving runs until the process is ended, so every return here is an early
+// end, whose reason the user must be able to read.
+int main(int argc, char** argv) {
+    quellin::platform::prepareProcess();
+    quellin::reportEscapesOnTerminate(quellin::platform::holdConsoleBeforeExit);
+    int status = 1;
+    try {
+        status = run(argc, argv);
+    } catch (...) {
+        status = quellin::reportEscapedFailure(std::current_exception());
+    }
+    quellin::platform::holdConsoleBeforeExit();
+    return status;
 }
