@@ -18,11 +18,29 @@ set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
 
-# In C++23 mode g++ 12 emits std::type_info::operator== inline, while the
-# static libstdc++ of mingw-w64 defines it too; both compare the type names,
-# so the linker may keep either. (The native build links without this flag and
-# still catches duplicate definitions in our own code.)
-set(CMAKE_EXE_LINKER_FLAGS_INIT "-static -static-libgcc -static-libstdc++ -Wl,--allow-multiple-definition")
+# In C++23 mode g++ 12 emits std::type_info::operator== as an inline
+# function wherever it is not inlined, while the static libstdc++ of mingw-w64
+# defines it as an ordinary function too, so the link finds it twice. Both
+# compare the type names. A copy of libstdc++.a in which that one symbol is
+# weak lets ours win; any other duplicate still fails the link.
+set(QUELLIN_TYPE_INFO_EQUALS _ZNKSt9type_infoeqERKS_)
+set(QUELLIN_LIBSTDCXX_DIR ${CMAKE_BINARY_DIR}/mingw-libstdc++)
+if(NOT EXISTS ${QUELLIN_LIBSTDCXX_DIR}/libstdc++.a)
+  execute_process(COMMAND ${CMAKE_CXX_COMPILER} -print-file-name=libstdc++.a
+                  OUTPUT_VARIABLE QUELLIN_LIBSTDCXX OUTPUT_STRIP_TRAILING_WHITESPACE COMMAND_ERROR_IS_FATAL ANY)
+  file(MAKE_DIRECTORY ${QUELLIN_LIBSTDCXX_DIR})
+  execute_process(COMMAND ${QUELLIN_MINGW_PREFIX}-objcopy --weaken-symbol=${QUELLIN_TYPE_INFO_EQUALS}
+                          ${QUELLIN_LIBSTDCXX} ${QUELLIN_LIBSTDCXX_DIR}/libstdc++.a COMMAND_ERROR_IS_FATAL ANY)
+endif()
+
+# One self-contained executable that says it needs Windows Vista (6.0), the
+# oldest system whose functions it calls.
+set(CMAKE_EXE_LINKER_FLAGS_INIT
+    "-static -static-libgcc -static-libstdc++ -L${QUELLIN_LIBSTDCXX_DIR} \
+-Wl,--major-subsystem-version,6,--minor-subsystem-version,0,--major-os-version,6,--minor-os-version,0")
+# The shipped build carries no symbol tables (about 2.0 MB down to 1.2 MB).
+set(CMAKE_EXE_LINKER_FLAGS_RELEASE_INIT "-s")
+set(CMAKE_EXE_LINKER_FLAGS_MINSIZEREL_INIT "-s")
 
 # Boost's Asio and Beast are header-only and the same for every target, so the
 # host's Debian headers serve. Adding /usr/include itself would put the host's

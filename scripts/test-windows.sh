@@ -14,6 +14,15 @@ scripts/install-deps.sh g++-mingw-w64-x86-64-posix wine64
 cmake -S . -B build/win -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64.cmake -DCMAKE_BUILD_TYPE=Release \
   -DQUELLIN_TESTS=OFF >/dev/null
 cmake --build build/win -j "$(nproc)" --target quellin-player
+# The shipped executable: no symbol tables, and marked for Windows Vista (6.0).
+headers=$(x86_64-w64-mingw32-objdump -p build/win/quellin-player.exe)
+grep -Eq '^MajorSubsystemVersion[[:space:]]+6$' <<<"$headers" &&
+  grep -Eq '^MinorSubsystemVersion[[:space:]]+0$' <<<"$headers" ||
+  { echo "quellin-player.exe is not marked as a Windows 6.0 program"; exit 1; }
+if x86_64-w64-mingw32-objdump -t build/win/quellin-player.exe | grep -q '^\['; then
+  echo "quellin-player.exe carries symbol tables; it should be stripped"
+  exit 1
+fi
 cmake -S . -B build/win-tools -DCMAKE_BUILD_TYPE=Release -DQUELLIN_TESTS=OFF >/dev/null
 cmake --build build/win-tools -j "$(nproc)" --target quellin-sample
 

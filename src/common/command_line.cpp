@@ -16,7 +16,7 @@ Result<CommandLine> parseCommandLine(std::span<const std::string_view> arguments
         } else if (argument == "--help" || argument == "-h") {
             options.help = true;
         } else {
-            return fail("unknown option " + std::string(argument));
+            return fail("unknown option " + std::string(argument), std::make_error_code(std::errc::invalid_argument));
         }
     }
     return options;

@@ -4,8 +4,9 @@
 #include <sys/stat.h>
 
 #include <cerrno>
-#include <cstring>
 #include <string_view>
+
+#include "platform/system_error.hpp"
 
 namespace quellin::platform {
 namespace {
@@ -24,15 +25,15 @@ EntryKind kindOf(const std::string& folder, const dirent& entry) {
 
 Result<std::vector<DirectoryEntry>> listDirectory(const std::string& path) {
     DIR* folder = ::opendir(path.c_str());
-    if (folder == nullptr) return fail("open " + path + ": " + std::strerror(errno));
+    if (folder == nullptr) return systemFailure("open " + path, lastSystemError());
     std::vector<DirectoryEntry> entries;
     for (;;) {
         errno = 0;
         const dirent* entry = ::readdir(folder);
         if (entry == nullptr) {
-            const int code = errno;
+            const std::error_code code = lastSystemError();
             ::closedir(folder);
-            if (code != 0) return fail("readdirent " + path + ": " + std::strerror(code));
+            if (code.value() != 0) return systemFailure("readdirent " + path, code);
             return entries;
         }
         const std::string_view name = entry->d_name;

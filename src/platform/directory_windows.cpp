@@ -4,6 +4,7 @@
 
 #include <string_view>
 
+#include "platform/system_error.hpp"
 #include "platform/windows_path.hpp"
 #include "platform/windows_text.hpp"
 
@@ -39,7 +40,7 @@ private:
 
 Result<std::vector<DirectoryEntry>> listDirectory(const std::string& path) {
     auto folder = extendedPath(path);
-    if (!folder) return fail("open " + path + ": " + folder.error().message);
+    if (!folder) return std::unexpected(wrap("open " + path, folder.error()));
     std::wstring pattern = *folder;
     if (!pattern.ends_with(L'\\')) pattern += L'\\';
     pattern += L'*';
@@ -51,7 +52,7 @@ Result<std::vector<DirectoryEntry>> listDirectory(const std::string& path) {
         const DWORD code = GetLastError();
         // A folder with no entries at all (a drive's root can be one).
         if (code == ERROR_FILE_NOT_FOUND) return std::vector<DirectoryEntry>();
-        return fail("open " + path + ": " + systemMessage(code));
+        return systemFailure("open " + path, {static_cast<int>(code), std::system_category()});
     }
     std::vector<DirectoryEntry> entries;
     do {
@@ -60,7 +61,8 @@ Result<std::vector<DirectoryEntry>> listDirectory(const std::string& path) {
         entries.push_back({toUtf8(name), kindOf(entry)});
     } while (FindNextFileW(search.get(), &entry));
     const DWORD code = GetLastError();
-    if (code != ERROR_NO_MORE_FILES) return fail("readdirent " + path + ": " + systemMessage(code));
+    if (code != ERROR_NO_MORE_FILES)
+        return systemFailure("readdirent " + path, {static_cast<int>(code), std::system_category()});
     return entries;
 }
 

@@ -2,14 +2,13 @@
 
 #include <sys/stat.h>
 
-#include <cerrno>
-#include <cstring>
+#include "platform/system_error.hpp"
 
 namespace quellin::platform {
 
 Result<std::int64_t> fileSize(const std::string& path) {
     struct stat status {};
-    if (::stat(path.c_str(), &status) != 0) return fail("stat " + path + ": " + std::strerror(errno));
+    if (::stat(path.c_str(), &status) != 0) return systemFailure("stat " + path, lastSystemError());
     return static_cast<std::int64_t>(status.st_size);
 }
 

@@ -11,6 +11,8 @@
 #include <thread>
 #include <unistd.h>
 
+#include "platform/system_error.hpp"
+
 extern char** environ;
 
 namespace quellin::platform {
@@ -58,14 +60,15 @@ Result<std::string> findLauncher(std::string_view program, std::string_view sear
         std::string candidate = folder + "/" + name;
         if (isExecutableFile(candidate)) {
             if (entry.empty() || entry.front() != '/' || isWorkingFolder(folder)) {
-                return fail("\"" + name + "\" would be started from the working folder; refusing to run it");
+                return fail("\"" + name + "\" would be started from the working folder; refusing to run it",
+                            std::make_error_code(std::errc::operation_not_permitted));
             }
             return candidate;
         }
         if (colon == std::string_view::npos) break;
         searchPath.remove_prefix(colon + 1);
     }
-    return fail("\"" + name + "\" not found in any folder of PATH");
+    return fail("\"" + name + "\" not found in any folder of PATH", std::make_error_code(std::errc::no_such_file_or_directory));
 }
 
 Result<void> openBrowser(std::string_view address) {
@@ -95,7 +98,7 @@ Result<void> openBrowser(std::string_view address) {
     int error = ::posix_spawn(&pid, launcher->c_str(), &actions, &attributes, arguments, environ);
     posix_spawn_file_actions_destroy(&actions);
     posix_spawnattr_destroy(&attributes);
-    if (error != 0) return fail("could not start " + *launcher + ": " + std::strerror(error));
+    if (error != 0) return systemFailure("could not start " + *launcher, {error, std::generic_category()});
 
     reapInBackground(pid);
     return {};

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/system_error.hpp"
 #include "platform/windows_path.hpp"
 #include "platform/windows_text.hpp"
 
@@ -107,7 +108,7 @@ std::unexpected<Error> refusedInWorkingFolder(const std::string& name) {
     std::string message = "\"";
     message += name;
     message += "\" would be started from the working folder; refusing to run it";
-    return fail(std::move(message));
+    return fail(std::move(message), std::make_error_code(std::errc::operation_not_permitted));
 }
 
 }  // namespace
@@ -134,7 +135,7 @@ Result<std::string> findLauncher(std::string_view program, std::string_view sear
             return toUtf8(path);
         }
     }
-    return fail("\"" + name + "\" not found in any folder of PATH");
+    return fail("\"" + name + "\" not found in any folder of PATH", std::make_error_code(std::errc::no_such_file_or_directory));
 }
 
 Result<void> openBrowser(std::string_view address) {
@@ -151,7 +152,7 @@ Result<void> openBrowser(std::string_view address) {
 
     auto program = toWide(*launcher);
     auto url = toWide(address);
-    if (!program || !url) return fail("address is not valid UTF-8");
+    if (!program || !url) return fail("address is not valid UTF-8", std::make_error_code(std::errc::illegal_byte_sequence));
     std::wstring commandLine = L"rundll32 url.dll,FileProtocolHandler " + quoteArgument(*url);
     STARTUPINFOW startup{};
     startup.cb = sizeof startup;
@@ -160,7 +161,7 @@ Result<void> openBrowser(std::string_view address) {
     // launcher runs in the system folder, away from the recordings.
     if (!CreateProcessW(program->c_str(), commandLine.data(), nullptr, nullptr, FALSE, DETACHED_PROCESS, nullptr,
                         system.empty() ? nullptr : system.c_str(), &startup, &process)) {
-        return fail("could not start " + *launcher + ": " + systemMessage(GetLastError()));
+        return systemFailure("could not start " + *launcher, lastSystemError());
     }
     CloseHandle(process.hThread);
     CloseHandle(process.hProcess);

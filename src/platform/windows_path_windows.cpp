@@ -2,6 +2,7 @@
 
 #include <windows.h>
 
+#include "platform/system_error.hpp"
 #include "platform/windows_text.hpp"
 
 namespace quellin::platform {
@@ -11,7 +12,7 @@ Result<std::wstring> workingFolder() {
     std::wstring folder(MAX_PATH, L'\0');
     while (true) {
         DWORD length = GetCurrentDirectoryW(static_cast<DWORD>(folder.size()), folder.data());
-        if (length == 0) return fail(systemMessage(GetLastError()));
+        if (length == 0) return systemFailure("working folder", lastSystemError());
         if (length < folder.size()) {
             folder.resize(length);
             return folder;
@@ -44,7 +45,7 @@ Result<std::wstring> extendedPath(std::string_view relativePath) {
         std::wstring_view name = rest.substr(0, end);
         rest = end == std::wstring_view::npos ? std::wstring_view() : rest.substr(end + 1);
         if (name.empty() || name == L".") continue;
-        if (name == L"..") return fail("path leaves the working folder");
+        if (name == L"..") return fail("path leaves the working folder", std::make_error_code(std::errc::permission_denied));
         if (!path.ends_with(L'\\')) path += L'\\';
         path += name;
     }

@@ -8,10 +8,10 @@ namespace quellin::platform {
 
 Result<std::wstring> toWide(std::string_view utf8) {
     if (utf8.empty()) return std::wstring();
-    if (utf8.size() > static_cast<std::size_t>(INT_MAX)) return fail("text too long");
+    if (utf8.size() > static_cast<std::size_t>(INT_MAX)) return fail("text too long", std::make_error_code(std::errc::value_too_large));
     const int inputLength = static_cast<int>(utf8.size());
     const int length = MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, utf8.data(), inputLength, nullptr, 0);
-    if (length <= 0) return fail("not valid UTF-8");
+    if (length <= 0) return fail("not valid UTF-8", std::make_error_code(std::errc::illegal_byte_sequence));
     std::wstring wide(static_cast<std::size_t>(length), L'\0');
     MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, utf8.data(), inputLength, wide.data(), length);
     return wide;
