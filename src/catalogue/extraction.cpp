@@ -13,6 +13,7 @@
 #include "catalogue/header_tags.hpp"
 #include "catalogue/kv_record.hpp"
 #include "catalogue/trim.hpp"
+#include "platform/byte_pairs.hpp"
 #include "platform/byte_search.hpp"
 #include "platform/file_size.hpp"
 #include "platform/mapped_file.hpp"
@@ -30,34 +31,21 @@ struct Extraction {
     std::optional<std::int64_t> latestEventTime;
 };
 
-// Decimal digits as a signed 64-bit value; 0 when they do not fit.
-std::int64_t parseSeconds(std::string_view digits) {
-    constexpr std::int64_t limit = std::numeric_limits<std::int64_t>::max();
-    std::int64_t value = 0;
-    for (const char digit : digits) {
-        const int next = digit - '0';
-        if (value > (limit - next) / 10) return 0;
-        value = value * 10 + next;
-    }
-    return value;
-}
-
-void applyHeaderTags(std::string_view text, Extraction& state) {
-    const HeaderTags tags = findHeaderTags(text);
+void applyHeaderTags(const HeaderTags& tags, Extraction& state) {
     Record& record = state.record;
     if (tags.date) {
-        std::string date(*tags.date);
+        std::string date = tags.date->bytes;
         for (char& c : date)
             if (c == '\\') c = '/';
         record.Date = toFarsiNumbers(date);
     }
-    if (tags.time) record.Time = toFarsiNumbers(*tags.time);
-    if (tags.duration) state.tagDuration = parseSeconds(*tags.duration);
-    if (tags.type) record.Dir = markerForCallType(*tags.type);
-    if (tags.cid) record.CallerNumber = toFarsiNumbers(*tags.cid);
-    if (tags.num && !tags.num->empty()) {
-        if (tags.num->front() == '#') record.CalledNumber = toFarsiNumbers(*tags.num);
-        else record.CallerNumber = toFarsiNumbers(*tags.num);
+    if (tags.time) record.Time = toFarsiNumbers(tags.time->bytes);
+    if (tags.duration) state.tagDuration = tags.durationSeconds;
+    if (tags.type) record.Dir = markerForCallType(tags.type->bytes);
+    if (tags.cid) record.CallerNumber = toFarsiNumbers(tags.cid->bytes);
+    if (tags.num && !tags.num->bytes.empty()) {
+        if (tags.num->bytes.front() == '#') record.CalledNumber = toFarsiNumbers(tags.num->bytes);
+        else record.CallerNumber = toFarsiNumbers(tags.num->bytes);
     }
 }
 
@@ -78,8 +66,7 @@ std::vector<std::string_view> splitFields(std::string_view rest) {
     }
 }
 
-void applyInfoLine(std::optional<std::int64_t> time, std::string_view rest, std::string_view fileName,
-                   Extraction& state) {
+void applyInfoLine(std::optional<std::int64_t> time, std::string_view rest, Extraction& state) {
     Record& record = state.record;
     if (time) {
         if (record.Time.empty()) record.Time = toFarsiNumbers(formatTime(*time));
@@ -95,7 +82,6 @@ void applyInfoLine(std::optional<std::int64_t> time, std::string_view rest, std:
     } else {
         record.Channel.assign(card);
     }
-    record.Filename.assign(fileName);
 }
 
 void applyNumberLine(std::string_view rest, Record& record) {
@@ -126,7 +112,7 @@ bool walkIsComplete(const Record& record) {
 
 // Acts on one line; true when the walk may stop. Lines without '|' cost one
 // memchr and nothing is allocated for lines of kinds that are not acted on.
-bool visitLine(std::string_view line, std::string_view fileName, Extraction& state) {
+bool visitLine(std::string_view line, Extraction& state) {
     if (line.empty() || std::memchr(line.data(), '|', line.size()) == nullptr) return false;
     line = trimSpace(line);
     const std::size_t firstBar = line.find('|');
@@ -142,7 +128,7 @@ bool visitLine(std::string_view line, std::string_view fileName, Extraction& sta
     // A line of two fields gives parseKV no field, as an empty rest does.
     Record& record = state.record;
     if (kind == "Info") {
-        if (record.Channel.empty()) applyInfoLine(time, rest, fileName, state);
+        if (record.Channel.empty()) applyInfoLine(time, rest, state);
     } else if (kind == "Number") {
         applyNumberLine(rest, record);
     } else if (kind == "CallWindow") {
@@ -151,26 +137,40 @@ bool visitLine(std::string_view line, std::string_view fileName, Extraction& sta
     return walkIsComplete(record);
 }
 
-// Visits the lines from the last to the first without copying the text.
-void walkEventLines(std::string_view text, std::string_view fileName, Extraction& state) {
+// Bytes that every line the walk acts on holds: the kind's first letter after
+// a '|' ("|Info", "|Number", "|CallWindow"), or the end of a valid time's
+// year ("2024/"). Lines without either change nothing, so the walk skips
+// them without looking at them; in random bytes that is nearly every line.
+const platform::BytePairSet eventLineMarks{{{{'|', '|', {'I', 'N', 'C', 'C'}}, {'0', '9', {'/', '/', '/', '/'}}}}, 2};
+
+// Visits, from the last to the first, the lines that can act, without
+// copying the text.
+void walkEventLines(std::string_view text, Extraction& state) {
     const char* const begin = text.data();
     std::size_t end = text.size();
-    for (;;) {
-        const char* feed = platform::findLastByte(begin, end, '\n');
+    while (end > 0) {
+        const std::size_t mark = platform::findLastPair(text.substr(0, end), eventLineMarks);
+        if (mark == std::string_view::npos) return;
+        const void* lineFeed = std::memchr(begin + mark, '\n', end - mark);
+        const std::size_t lineEnd = lineFeed == nullptr ? end : static_cast<std::size_t>(static_cast<const char*>(lineFeed) - begin);
+        const char* feed = platform::findLastByte(begin, mark, '\n');
         const std::size_t start = feed == nullptr ? 0 : static_cast<std::size_t>(feed - begin) + 1;
-        if (visitLine(text.substr(start, end - start), fileName, state)) return;
+        if (visitLine(text.substr(start, lineEnd - start), state)) return;
         if (feed == nullptr) return;
         end = start - 1;
     }
 }
 
-}  // namespace
+// Cuts a text field at maxFieldBytes, between two characters.
+void cutField(std::string& field) {
+    if (field.size() <= maxFieldBytes) return;
+    std::size_t size = maxFieldBytes;
+    while (size > 0 && (static_cast<unsigned char>(field[size]) & 0xC0) == 0x80) --size;
+    field.resize(size);
+}
 
-std::optional<Record> recordFromText(std::string_view text, std::string_view fileName) {
-    Extraction state;
-    applyHeaderTags(text, state);
-    walkEventLines(text, fileName, state);
-
+// Completion and validity, once tags and event lines have been applied.
+std::optional<Record> finishRecord(Extraction& state, std::string_view fileName) {
     Record& record = state.record;
     std::int64_t duration = state.tagDuration;
     if (state.startTime) {
@@ -183,7 +183,22 @@ std::optional<Record> recordFromText(std::string_view text, std::string_view fil
         record.CalledNumber.empty())
         return std::nullopt;
     record.Duration = duration > 0 ? duration : 0;
+    // Every record can be played and downloaded by its name, whichever
+    // metadata it came from.
+    record.Filename.assign(fileName);
+    for (std::string* field : {&record.Date, &record.Time, &record.Channel, &record.CallerNumber,
+                               &record.CalledNumber, &record.CallType})
+        cutField(*field);
     return record;
+}
+
+}  // namespace
+
+std::optional<Record> recordFromText(std::string_view text, std::string_view fileName) {
+    Extraction state;
+    applyHeaderTags(findHeaderTags(text), state);
+    walkEventLines(text, state);
+    return finishRecord(state, fileName);
 }
 
 Result<Record> extractDataFromFile(const std::string& fileName) {
