@@ -95,8 +95,7 @@ std::string makeWav(Random& random, const AudioShape& shape, const CallText& tex
 }
 
 std::string makeRandomBytes(Random& random, std::int64_t fileBytes, const CallText& text) {
-    // The text after the audio starts on a line of its own.
-    const std::string tail = "\n" + text.afterAudio;
+    const std::string& tail = text.afterAudio;
     const auto fill = static_cast<std::size_t>(
         std::max<std::int64_t>(0, fileBytes - static_cast<std::int64_t>(text.beforeAudio.size() + tail.size())));
     std::string file = text.beforeAudio;

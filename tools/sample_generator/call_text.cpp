@@ -114,11 +114,13 @@ CallText describeCall(Random& random, std::int64_t start, TagPlacement tags, Cal
     text.seconds = static_cast<int>(length);
     std::string log;
     for (const std::string& line : events) log += line + lineEnd;
+    // The recorder starts its text on a line of its own, so that the first
+    // event line is not glued to the audio bytes before it.
     if (tags == TagPlacement::BeforeAudio) {
         text.beforeAudio = header;
-        text.afterAudio = log;
+        text.afterAudio = lineEnd + log;
     } else {
-        text.afterAudio = header + log;
+        text.afterAudio = lineEnd + header + log;
     }
     return text;
 }
