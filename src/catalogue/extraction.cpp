@@ -2,7 +2,8 @@
 
 #include <cstdint>
 #include <cstring>
-#include <limits>
+#include <algorithm>
+#include <map>
 #include <optional>
 #include <vector>
 
@@ -16,7 +17,7 @@
 #include "platform/byte_pairs.hpp"
 #include "platform/byte_search.hpp"
 #include "platform/file_size.hpp"
-#include "platform/mapped_file.hpp"
+#include "platform/file_reader.hpp"
 
 namespace quellin {
 namespace {
@@ -192,6 +193,263 @@ std::optional<Record> finishRecord(Extraction& state, std::string_view fileName)
     return record;
 }
 
+// Files are read in pieces of this size (it fits the processor's cache), so
+// memory stays bounded whatever a file's size.
+constexpr std::size_t chunkBytes = 256 * 1024;
+// An event line up to this long is read whole; a longer one is condensed
+// (below) while it is read.
+constexpr std::uint64_t wholeLineBytes = 1024 * 1024;
+// A pipe cannot be read backwards: what it gives is held, up to this much.
+constexpr std::size_t pipeBytes = 64 * 1024 * 1024;
+
+std::unexpected<Error> shrank(std::string_view fileName) {
+    return fail("read " + std::string(fileName) + ": file shrank while it was read");
+}
+
+// What an over-long event line says, in a few bytes: its time field when that
+// is short enough to be a time at all, its kind when short enough to be one
+// the walk knows, and the last value of each key the walk reads, cut and
+// cleaned as parseKV would. Visiting the result acts exactly as visiting the
+// line would, except for a valid time spread over more than timeFieldBytes
+// of white space or fraction digits.
+class LineCondenser {
+public:
+    void add(std::string_view piece) {
+        for (const char byte : piece) take(byte);
+    }
+    std::string finish() {
+        endField();
+        std::string line = timeTooLong_ ? std::string("-") : time_;
+        line += '|';
+        line += kindTooLong_ ? std::string("-") : kind_;
+        for (const auto& [key, value] : values_) {
+            if (value.empty() && key.empty()) continue;
+            line.append("|").append(key).append(":").append(value);
+        }
+        return line;
+    }
+
+private:
+    static constexpr std::size_t timeFieldBytes = 256;
+    static constexpr std::size_t kindBytes = 16;
+    enum class Part { Time, Kind, Key, Value, Skip };
+
+    static bool isReadKey(std::string_view key) {
+        return key == "Card" || key == "Channel" || key == "ServerName" || key == "NumberType" || key == "Value" ||
+               key == "Color";
+    }
+
+    void take(char byte) {
+        if (byte == '|') {
+            endField();
+            return;
+        }
+        switch (part_) {
+            case Part::Time:
+                if (time_.size() < timeFieldBytes) time_ += byte;
+                else timeTooLong_ = true;
+                break;
+            case Part::Kind:
+                if (kind_.size() < kindBytes) kind_ += byte;
+                else kindTooLong_ = true;
+                break;
+            case Part::Key:
+                if (byte == ':') {
+                    part_ = isReadKey(key_) ? Part::Value : Part::Skip;
+                    value_.clear();
+                    more_ = false;
+                } else if (key_.size() < kindBytes) {
+                    key_ += byte;
+                } else {
+                    part_ = Part::Skip;  // too long for a key the walk reads
+                }
+                break;
+            case Part::Value:
+                if (byte < 32 || byte > 126 || (byte == ' ' && value_.empty())) break;
+                if (value_.size() < maxValueBytes) value_ += byte;
+                else if (byte != ' ') more_ = true;
+                break;
+            case Part::Skip:
+                break;
+        }
+    }
+    void endField() {
+        if (part_ == Part::Value) {
+            // A printable byte past the cut keeps parseKV from trimming the cut value.
+            values_[key_] = value_ + (more_ ? "x" : "");
+        }
+        part_ = part_ == Part::Time ? Part::Kind : Part::Key;
+        key_.clear();
+    }
+
+    Part part_ = Part::Time;
+    std::string time_, kind_, key_, value_;
+    bool timeTooLong_ = false, kindTooLong_ = false, more_ = false;
+    std::map<std::string, std::string> values_;
+};
+
+// The walk over a file read in pieces, from its end: a window of the file's
+// bytes is searched for the marks of lines that can act; the lines found are
+// visited as the walk over a whole text visits them.
+class ChunkedWalk {
+public:
+    ChunkedWalk(platform::FileReader& file, std::string_view fileName, std::uint64_t length, std::string& window,
+                std::uint64_t windowStart)
+        : file_(file), fileName_(fileName), length_(length), window_(window), windowStart_(windowStart) {}
+
+    Result<void> run(Extraction& state) {
+        std::uint64_t bound = length_;      // lines from here on have been visited
+        std::uint64_t searchEnd = length_;  // marks ending before this are still to find
+        while (searchEnd > 0) {
+            if (!(windowStart_ < searchEnd && searchEnd <= windowEnd() &&
+                  (searchEnd - windowStart_ >= 2 || windowStart_ == 0))) {
+                const std::uint64_t from = searchEnd > chunkBytes ? searchEnd - chunkBytes : 0;
+                if (auto loaded = load(from, searchEnd); !loaded) return loaded;
+            }
+            const std::string_view text = std::string_view(window_).substr(0, searchEnd - windowStart_);
+            const std::size_t mark = platform::findLastPair(text, eventLineMarks);
+            if (mark == std::string_view::npos) {
+                if (windowStart_ == 0) return {};
+                searchEnd = windowStart_ + 1;  // a mark may straddle the window's start
+                continue;
+            }
+            auto lineEnd = findLineEnd(windowStart_ + mark, bound);
+            if (!lineEnd) return std::unexpected(lineEnd.error());
+            auto lineStart = findLineStart(windowStart_ + mark);
+            if (!lineStart) return std::unexpected(lineStart.error());
+            auto stop = visitRange(*lineStart, *lineEnd, state);
+            if (!stop) return std::unexpected(stop.error());
+            if (*stop || *lineStart == 0) return {};
+            bound = searchEnd = *lineStart - 1;
+        }
+        return {};
+    }
+
+private:
+    std::uint64_t windowEnd() const { return windowStart_ + window_.size(); }
+
+    Result<void> load(std::uint64_t from, std::uint64_t to) {
+        window_.resize(static_cast<std::size_t>(to - from));
+        auto got = file_.readAt(from, window_);
+        if (!got) return std::unexpected(got.error());
+        if (*got != window_.size()) return shrank(fileName_);
+        windowStart_ = from;
+        return {};
+    }
+
+    // Reads [from, to) into `into`, which must be that long.
+    Result<void> readRange(std::uint64_t from, std::string& into) {
+        auto got = file_.readAt(from, into);
+        if (!got) return std::unexpected(got.error());
+        if (*got != into.size()) return shrank(fileName_);
+        return {};
+    }
+
+    // The first line feed at or after `at`, before `bound`; else bound.
+    Result<std::uint64_t> findLineEnd(std::uint64_t at, std::uint64_t bound) {
+        const std::uint64_t inWindow = std::min(windowEnd(), bound);
+        const std::string_view text = std::string_view(window_).substr(at - windowStart_, inWindow - at);
+        if (const std::size_t feed = text.find('\n'); feed != std::string_view::npos) return at + feed;
+        for (std::uint64_t from = inWindow; from < bound;) {
+            scratch_.resize(static_cast<std::size_t>(std::min<std::uint64_t>(chunkBytes, bound - from)));
+            if (auto read = readRange(from, scratch_); !read) return std::unexpected(read.error());
+            if (const std::size_t feed = scratch_.find('\n'); feed != std::string::npos) return from + feed;
+            from += scratch_.size();
+        }
+        return bound;
+    }
+
+    // Just after the last line feed before `at`; else the file's start.
+    Result<std::uint64_t> findLineStart(std::uint64_t at) {
+        const std::string_view text = std::string_view(window_).substr(0, at - windowStart_);
+        if (const std::size_t feed = text.rfind('\n'); feed != std::string_view::npos) return windowStart_ + feed + 1;
+        for (std::uint64_t to = windowStart_; to > 0;) {
+            const std::uint64_t from = to > chunkBytes ? to - chunkBytes : 0;
+            scratch_.resize(static_cast<std::size_t>(to - from));
+            if (auto read = readRange(from, scratch_); !read) return std::unexpected(read.error());
+            if (const std::size_t feed = scratch_.rfind('\n'); feed != std::string::npos) return from + feed + 1;
+            to = from;
+        }
+        return std::uint64_t{0};
+    }
+
+    // Visits the line [start, end); true when the walk may stop.
+    Result<bool> visitRange(std::uint64_t start, std::uint64_t end, Extraction& state) {
+        if (start >= windowStart_ && end <= windowEnd())
+            return visitLine(std::string_view(window_).substr(start - windowStart_, end - start), state);
+        if (end - start <= wholeLineBytes) {
+            scratch_.resize(static_cast<std::size_t>(end - start));
+            if (auto read = readRange(start, scratch_); !read) return std::unexpected(read.error());
+            return visitLine(scratch_, state);
+        }
+        LineCondenser condenser;
+        for (std::uint64_t from = start; from < end;) {
+            scratch_.resize(static_cast<std::size_t>(std::min<std::uint64_t>(chunkBytes, end - from)));
+            if (auto read = readRange(from, scratch_); !read) return std::unexpected(read.error());
+            condenser.add(scratch_);
+            from += scratch_.size();
+        }
+        return visitLine(condenser.finish(), state);
+    }
+
+    platform::FileReader& file_;
+    std::string_view fileName_;
+    std::uint64_t length_;
+    std::string& window_;
+    std::uint64_t windowStart_;
+    std::string scratch_;
+};
+
+// Tags from a front-to-back pass, then the walk from the back.
+Result<std::optional<Record>> recordFromFile(platform::FileReader& file, std::string_view fileName) {
+    Extraction state;
+    HeaderTagScanner scanner;
+    std::string window(chunkBytes, '\0');
+    std::uint64_t length = 0;
+    std::size_t lastPiece = 0;
+    for (;;) {
+        window.resize(chunkBytes);
+        auto got = file.read(window);
+        if (!got) return std::unexpected(got.error());
+        if (*got == 0) break;
+        lastPiece = *got;
+        length += *got;
+        scanner.feed(std::string_view(window).substr(0, *got));
+        if (scanner.complete()) break;
+    }
+    scanner.finish();
+    applyHeaderTags(scanner.tags(), state);
+
+    // After a pass to the end the window holds the file's last piece.
+    std::uint64_t windowStart = length - lastPiece;
+    window.resize(lastPiece);
+    if (scanner.complete()) {
+        length = std::max(length, file.size());
+        windowStart = length;
+        window.clear();
+    }
+    if (auto walked = ChunkedWalk(file, fileName, length, window, windowStart).run(state); !walked)
+        return std::unexpected(walked.error());
+    return finishRecord(state, fileName);
+}
+
+// A pipe, read from the start only: held whole, within pipeBytes.
+Result<std::optional<Record>> recordFromStream(platform::FileReader& file, std::string_view fileName) {
+    std::string text;
+    std::string piece(chunkBytes, '\0');
+    for (;;) {
+        auto got = file.read(piece);
+        if (!got) return std::unexpected(got.error());
+        if (*got == 0) break;
+        if (text.size() + *got > pipeBytes) return fail("read " + std::string(fileName) + ": too long for a pipe");
+        text.append(piece, 0, *got);
+    }
+    Extraction state;
+    applyHeaderTags(findHeaderTags(text), state);
+    walkEventLines(text, state);
+    return finishRecord(state, fileName);
+}
+
 }  // namespace
 
 std::optional<Record> recordFromText(std::string_view text, std::string_view fileName) {
@@ -202,17 +460,13 @@ std::optional<Record> recordFromText(std::string_view text, std::string_view fil
 }
 
 Result<Record> extractDataFromFile(const std::string& fileName) {
-    std::optional<Record> record;
-    {
-        auto bytes = platform::readWholeFile(fileName);
-        if (!bytes) return std::unexpected(wrap("failed to read file", bytes.error()));
-        record = recordFromText(bytes->text(), fileName);
-        if (!bytes->intact())
-            return std::unexpected(Error{"failed to read file: read " + fileName + ": file shrank while it was read"});
-    }  // the file's bytes are released here, before the next file is read
-    if (!record) return fail("no valid metadata found");
-    if (const auto size = platform::fileSize(fileName)) record->Size = *size;
-    return *record;
+    auto file = platform::FileReader::open(fileName);
+    if (!file) return std::unexpected(wrap("failed to read file", file.error()));
+    auto record = file->seekable() ? recordFromFile(*file, fileName) : recordFromStream(*file, fileName);
+    if (!record) return std::unexpected(wrap("failed to read file", record.error()));
+    if (!*record) return fail("no valid metadata found");
+    if (const auto size = platform::fileSize(fileName)) (*record)->Size = *size;
+    return std::move(**record);
 }
 
 }  // namespace quellin
