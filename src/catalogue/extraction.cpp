@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <span>
 #include <string>
 
 #include "catalogue/event_walk.hpp"
@@ -23,6 +24,19 @@ constexpr std::uint64_t wholeLineBytes = 1024 * 1024;
 // A pipe cannot be read backwards: what it gives is held, up to this much.
 constexpr std::size_t pipeBytes = 64 * 1024 * 1024;
 
+// Reads into `buffer` (sized to what came) without zeroing it first: the
+// buffers are reused from file to file, and clearing a piece before each
+// read measured as a visible share of the run.
+template <class Read>
+Result<std::size_t> readInto(std::string& buffer, std::size_t size, Read read) {
+    Result<std::size_t> got = 0;
+    buffer.resize_and_overwrite(size, [&](char* data, std::size_t room) {
+        got = read(std::span<char>(data, room));
+        return got ? *got : 0;
+    });
+    return got;
+}
+
 std::unexpected<Error> shrank(std::string_view fileName) {
     return fail("read " + std::string(fileName) + ": file shrank while it was read");
 }
@@ -33,8 +47,9 @@ std::unexpected<Error> shrank(std::string_view fileName) {
 class ChunkedWalk {
 public:
     ChunkedWalk(platform::FileReader& file, std::string_view fileName, std::uint64_t length, std::string& window,
-                std::uint64_t windowStart)
-        : file_(file), fileName_(fileName), length_(length), window_(window), windowStart_(windowStart) {}
+                std::uint64_t windowStart, std::string& scratch)
+        : file_(file), fileName_(fileName), length_(length), window_(window), windowStart_(windowStart),
+          scratch_(scratch) {}
 
     Result<void> run(Extraction& state) {
         std::uint64_t bound = length_;      // lines from here on have been visited
@@ -68,19 +83,17 @@ private:
     std::uint64_t windowEnd() const { return windowStart_ + window_.size(); }
 
     Result<void> load(std::uint64_t from, std::uint64_t to) {
-        window_.resize(static_cast<std::size_t>(to - from));
-        auto got = file_.readAt(from, window_);
-        if (!got) return std::unexpected(got.error());
-        if (*got != window_.size()) return shrank(fileName_);
+        if (auto read = readRange(from, to - from, window_); !read) return read;
         windowStart_ = from;
         return {};
     }
 
-    // Reads [from, to) into `into`, which must be that long.
-    Result<void> readRange(std::uint64_t from, std::string& into) {
-        auto got = file_.readAt(from, into);
+    // Reads `size` bytes from `from` into `into`.
+    Result<void> readRange(std::uint64_t from, std::uint64_t size, std::string& into) {
+        auto got = readInto(into, static_cast<std::size_t>(size),
+                            [&](std::span<char> room) { return file_.readAt(from, room); });
         if (!got) return std::unexpected(got.error());
-        if (*got != into.size()) return shrank(fileName_);
+        if (*got != size) return shrank(fileName_);
         return {};
     }
 
@@ -90,8 +103,8 @@ private:
         const std::string_view text = std::string_view(window_).substr(at - windowStart_, inWindow - at);
         if (const std::size_t feed = text.find('\n'); feed != std::string_view::npos) return at + feed;
         for (std::uint64_t from = inWindow; from < bound;) {
-            scratch_.resize(static_cast<std::size_t>(std::min<std::uint64_t>(chunkBytes, bound - from)));
-            if (auto read = readRange(from, scratch_); !read) return std::unexpected(read.error());
+            if (auto read = readRange(from, std::min<std::uint64_t>(chunkBytes, bound - from), scratch_); !read)
+                return std::unexpected(read.error());
             if (const std::size_t feed = scratch_.find('\n'); feed != std::string::npos) return from + feed;
             from += scratch_.size();
         }
@@ -104,8 +117,7 @@ private:
         if (const std::size_t feed = text.rfind('\n'); feed != std::string_view::npos) return windowStart_ + feed + 1;
         for (std::uint64_t to = windowStart_; to > 0;) {
             const std::uint64_t from = to > chunkBytes ? to - chunkBytes : 0;
-            scratch_.resize(static_cast<std::size_t>(to - from));
-            if (auto read = readRange(from, scratch_); !read) return std::unexpected(read.error());
+            if (auto read = readRange(from, to - from, scratch_); !read) return std::unexpected(read.error());
             if (const std::size_t feed = scratch_.rfind('\n'); feed != std::string::npos) return from + feed + 1;
             to = from;
         }
@@ -117,14 +129,13 @@ private:
         if (start >= windowStart_ && end <= windowEnd())
             return visitLine(std::string_view(window_).substr(start - windowStart_, end - start), state);
         if (end - start <= wholeLineBytes) {
-            scratch_.resize(static_cast<std::size_t>(end - start));
-            if (auto read = readRange(start, scratch_); !read) return std::unexpected(read.error());
+            if (auto read = readRange(start, end - start, scratch_); !read) return std::unexpected(read.error());
             return visitLine(scratch_, state);
         }
         LineCondenser condenser;
         for (std::uint64_t from = start; from < end;) {
-            scratch_.resize(static_cast<std::size_t>(std::min<std::uint64_t>(chunkBytes, end - from)));
-            if (auto read = readRange(from, scratch_); !read) return std::unexpected(read.error());
+            if (auto read = readRange(from, std::min<std::uint64_t>(chunkBytes, end - from), scratch_); !read)
+                return std::unexpected(read.error());
             condenser.add(scratch_);
             from += scratch_.size();
         }
@@ -136,38 +147,46 @@ private:
     std::uint64_t length_;
     std::string& window_;
     std::uint64_t windowStart_;
-    std::string scratch_;
+    std::string& scratch_;
 };
 
 // Tags from a front-to-back pass, then the walk from the back.
 Result<std::optional<Record>> recordFromFile(platform::FileReader& file, std::string_view fileName) {
     Extraction state;
     HeaderTagScanner scanner;
-    std::string window(chunkBytes, '\0');
+    // Each reading thread keeps its buffers from file to file.
+    thread_local std::string window;
+    thread_local std::string scratch;
+    // Up to the size the file had when it was opened (a recording still being
+    // written is taken as it was then), or to its end if that comes first.
     std::uint64_t length = 0;
-    std::size_t lastPiece = 0;
-    for (;;) {
-        window.resize(chunkBytes);
-        auto got = file.read(window);
+    bool reachedEnd = false;
+    while (!scanner.complete()) {
+        auto got = readInto(window, chunkBytes, [&](std::span<char> room) { return file.read(room); });
         if (!got) return std::unexpected(got.error());
-        if (*got == 0) break;
-        lastPiece = *got;
+        if (*got == 0) {
+            reachedEnd = true;
+            break;
+        }
         length += *got;
-        scanner.feed(std::string_view(window).substr(0, *got));
-        if (scanner.complete()) break;
+        scanner.feed(window);
+        if (length >= file.size()) {
+            reachedEnd = true;
+            break;
+        }
     }
     scanner.finish();
     applyHeaderTags(scanner.tags(), state);
 
-    // After a pass to the end the window holds the file's last piece.
-    std::uint64_t windowStart = length - lastPiece;
-    window.resize(lastPiece);
-    if (scanner.complete()) {
+    // After a pass to the end the window holds the file's last piece (or
+    // nothing, when the end came as an empty read); after all six tags were
+    // found early, the walk starts from the file's end with no window.
+    if (!reachedEnd) {
         length = std::max(length, file.size());
-        windowStart = length;
         window.clear();
     }
-    if (auto walked = ChunkedWalk(file, fileName, length, window, windowStart).run(state); !walked)
+    const std::uint64_t windowStart = length - window.size();
+    if (auto walked = ChunkedWalk(file, fileName, length, window, windowStart, scratch).run(state); !walked)
         return std::unexpected(walked.error());
     return finishRecord(state, fileName);
 }
