@@ -73,7 +73,7 @@ const rows = [];
     assert.equal(end.headers['content-range'], `bytes ${size - tail.length}-${size - 1}/${size}`);
     assert.equal(end.text, tail);
   });
-  rows.push(`| one 4 GiB sparse recording, metadata at the end | ${seconds.toFixed(1)} s | ${(stats.hwmKb / 1024).toFixed(0)} MiB (the mapped file) / ${(stats.rssKb / 1024).toFixed(1)} MiB |`);
+  rows.push(`| one 4 GiB sparse recording, metadata at the end | ${seconds.toFixed(1)} s | ${(stats.hwmKb / 1024).toFixed(0)} MiB / ${(stats.rssKb / 1024).toFixed(1)} MiB |`);
 }
 
 {

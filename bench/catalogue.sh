@@ -1,98 +1,133 @@
 #!/usr/bin/env bash
-# Catalogue speed on ~2 GB of audio-like recordings, against reading the same
-# bytes with cat and searching them for the six header tags with rg (ripgrep).
-# Prints the ratios (below 1 is faster) and the program's peak memory.
+# Catalogue speed (a full run, no index) on two corpora of ~2 GB each, against
+# reading the same bytes with cat and searching them for the six header tags
+# with rg -a (ripgrep), all measured in this run on a warm page cache:
+#   audio   tone-like PCM recordings (what a recorder writes)
+#   random  uniformly random bytes, the metadata at the end (some with the
+#           tags near the start): every byte value as often as any other,
+#           the worst case for a search that stops at candidate bytes
+# Prints the ratios (below 1 is faster) of wall time and, as the machine may
+# be shared, of processor time, and the program's peak memory.
 #   QUELLIN_BUILD  build folder (default build/release)
-#   BENCH_FILES    number of files (default 1000)
+#   BENCH_FILES    number of files per corpus (default 1000)
 #   BENCH_BYTES    bytes per file (default 2000000)
+#   BENCH_CORPORA  which corpora (default "audio random")
 set -euo pipefail
 cd "$(dirname "$0")/.."
 build=$(realpath "${QUELLIN_BUILD:-build/release}")
 files=${BENCH_FILES:-1000}
 bytes=${BENCH_BYTES:-2000000}
+corpora=${BENCH_CORPORA:-audio random}
 command -v rg >/dev/null || { echo "needs ripgrep (apt-get install ripgrep)" >&2; exit 1; }
 [ -x /usr/bin/time ] || { echo "needs GNU time (apt-get install time)" >&2; exit 1; }
 
-dir=$(mktemp -d "${TMPDIR:-/tmp}/quellin-bench.XXXXXX")
-trap 'rm -rf "$dir"' EXIT
-"$build/quellin-sample" "$dir" --count "$files" --file-bytes "$bytes" --seed 7 >/dev/null
-total=$(du -sb "$dir" | cut -f1)
-cat "$dir"/* >/dev/null  # warm the page cache
+work=$(mktemp -d "${TMPDIR:-/tmp}/quellin-bench.XXXXXX")
+trap 'rm -rf "$work"' EXIT
 
 now() { date +%s.%N; }
 calc() { awk "BEGIN { printf \"%.6f\", $* }"; }
 
-# Seconds from the program's start to its first console line after the
-# catalogue lines (the serving phase's first line), or to its exit.
+# Each run gets empty user folders, so that nothing a run keeps (an index)
+# helps the next one.
+player_env() {
+    local user
+    user=$(mktemp -d "$work/user.XXXXXX")
+    echo "PATH=/nonexistent XDG_CONFIG_HOME=$user/config XDG_CACHE_HOME=$user/cache"
+}
+
+# "wall cpu": seconds from the program's start to its first console line
+# after the catalogue lines (the serving phase's first line), or to its exit,
+# and the processor seconds (user + system) it used until it was stopped there.
 catalogue_seconds() {
-    local fifo="$dir.fifo" start end line pid past_count=0
-    rm -f "$fifo" && mkfifo "$fifo"
+    local dir=$1 fifo="$work/fifo" times="$work/times" start end line timer player past_count=0
+    rm -f "$fifo" "$times" && mkfifo "$fifo"
     start=$(now)
-    (cd "$dir" && exec env PATH=/nonexistent "$build/quellin-player" >"$fifo" 2>/dev/null) &
-    pid=$!
+    # shellcheck disable=SC2046
+    (cd "$dir" && exec env $(player_env) /usr/bin/time -f '%U %S' -o "$times" "$build/quellin-player" >"$fifo" 2>/dev/null) &
+    timer=$!
     end=""
     while IFS= read -r line; do
         if [[ $line == "📁 Found"* ]]; then past_count=1; continue; fi
         if ((past_count)) && [[ $line != "⚠️ Skipping"* ]]; then end=$(now); break; fi
     done <"$fifo"
     [ -n "$end" ] || end=$(now)
-    kill "$pid" 2>/dev/null || true
-    wait "$pid" 2>/dev/null || true
+    player=$(ps -o pid= --ppid "$timer" | tr -d ' ')
+    [ -n "$player" ] && kill "$player" 2>/dev/null
+    wait "$timer" 2>/dev/null || true
     rm -f "$fifo"
-    calc "$end - $start"
+    echo "$(calc "$end - $start") $(awk '/^[0-9.]+ [0-9.]+$/ { print $1 + $2 }' "$times")"
 }
 
-cat_seconds() {
-    local start
+# "wall cpu" of a command.
+timed() {
+    local times="$work/times" start wall
     start=$(now)
-    cat "$dir"/* >/dev/null
-    calc "$(now) - $start"
+    /usr/bin/time -f '%U %S' -o "$times" "$@" >/dev/null || true
+    wall=$(calc "$(now) - $start")
+    echo "$wall $(awk '/^[0-9.]+ [0-9.]+$/ { print $1 + $2 }' "$times")"
 }
+
+cat_seconds() { timed sh -c 'cat "$0"/* >/dev/null' "$1"; }
 
 rg_seconds() {
-    local start
-    start=$(now)
-    rg -a -c --no-messages \
+    timed rg -a -c --no-messages \
         -e '-Date\s*:\s*([^\s-]+)' -e '-Time\s*:\s*([^\s-]+)' -e '-Duration\s*:\s*(\d+)\s*s' \
-        -e '-Type\s*:\s*([A-Za-z_]+)' -e '-CID\s*:\s*(\d+)' -e '-Num : ' "$dir" >/dev/null || true
-    calc "$(now) - $start"
+        -e '-Type\s*:\s*([A-Za-z_]+)' -e '-CID\s*:\s*(\d+)' -e '-Num : ' "$1"
 }
 
+# The least wall time and the least processor time of three runs.
 best_of_three() {
-    local best="" value
+    local wall="" cpu="" w c
     for _ in 1 2 3; do
-        value=$("$@")
-        if [ -z "$best" ] || awk "BEGIN { exit !($value < $best) }"; then best=$value; fi
+        read -r w c <<<"$("$@")"
+        if [ -z "$wall" ] || awk "BEGIN { exit !($w < $wall) }"; then wall=$w; fi
+        if [ -z "$cpu" ] || awk "BEGIN { exit !($c < $cpu) }"; then cpu=$c; fi
     done
-    echo "$best"
+    echo "$wall $cpu"
 }
 
-program=$(best_of_three catalogue_seconds)
-reading=$(best_of_three cat_seconds)
-searching=$(best_of_three rg_seconds)
+# Peak memory (KiB) of one run, stopped once the catalogue lines are written.
+peak_kb() {
+    local dir=$1 rss_file="$work/rss" fifo="$work/fifo" timer line player past_count=0
+    rm -f "$fifo" && mkfifo "$fifo"
+    # shellcheck disable=SC2046
+    (cd "$dir" && exec env $(player_env) /usr/bin/time -v -o "$rss_file" "$build/quellin-player" >"$fifo" 2>/dev/null) &
+    timer=$!
+    while IFS= read -r line; do
+        if [[ $line == "📁 Found"* ]]; then past_count=1; continue; fi
+        if ((past_count)) && [[ $line != "⚠️ Skipping"* ]]; then
+            player=$(ps -o pid= --ppid "$timer" | tr -d ' ')
+            [ -n "$player" ] && kill "$player" 2>/dev/null
+            break
+        fi
+    done <"$fifo"
+    wait "$timer" 2>/dev/null || true
+    rm -f "$fifo"
+    awk -F': ' '/Maximum resident set size/ {print $2}' "$rss_file"
+}
 
-# Peak memory of one run, stopped once the catalogue lines are written.
-rss_file="$dir.rss"
-fifo="$dir.fifo"
-rm -f "$fifo" && mkfifo "$fifo"
-(cd "$dir" && exec env PATH=/nonexistent /usr/bin/time -v -o "$rss_file" "$build/quellin-player" >"$fifo" 2>/dev/null) &
-timer=$!
-past_count=0
-while IFS= read -r line; do
-    if [[ $line == "📁 Found"* ]]; then past_count=1; continue; fi
-    if ((past_count)) && [[ $line != "⚠️ Skipping"* ]]; then
-        player=$(ps -o pid= --ppid "$timer" | tr -d ' ')
-        [ -n "$player" ] && kill "$player" 2>/dev/null
-        break
-    fi
-done <"$fifo"
-wait "$timer" 2>/dev/null || true
-rm -f "$fifo"
-peak_kb=$(awk -F': ' '/Maximum resident set size/ {print $2}' "$rss_file")
-rm -f "$rss_file"
-
-printf 'files: %d, bytes: %d (%.2f GB)\n' "$files" "$total" "$(calc "$total / 1000000000")"
-printf 'catalogue run: %.3f s   cat: %.3f s   rg: %.3f s\n' "$program" "$reading" "$searching"
-printf 'ratio to cat: %.2f (target <= 1.0)\n' "$(calc "$program / $reading")"
-printf 'ratio to rg:  %.2f (target < 1.0)\n' "$(calc "$program / $searching")"
-printf 'peak RSS: %d KiB (largest file %d KiB)\n' "$peak_kb" "$((bytes / 1024))"
+printf 'files per corpus: %d of %d bytes; %d cores\n' "$files" "$bytes" "$(nproc)"
+for corpus in $corpora; do
+    dir="$work/$corpus"
+    case $corpus in
+        audio) "$build/quellin-sample" "$dir" --count "$files" --file-bytes "$bytes" --seed 7 >/dev/null ;;
+        random) "$build/quellin-sample" "$dir" --count "$files" --file-bytes "$bytes" --random-bytes --seed 7 >/dev/null ;;
+        *) echo "unknown corpus $corpus" >&2; exit 1 ;;
+    esac
+    total=$(du -sb "$dir" | cut -f1)
+    cat "$dir"/* >/dev/null  # warm the page cache
+    read -r program program_cpu <<<"$(best_of_three catalogue_seconds "$dir")"
+    read -r reading reading_cpu <<<"$(best_of_three cat_seconds "$dir")"
+    read -r searching searching_cpu <<<"$(best_of_three rg_seconds "$dir")"
+    peak=$(peak_kb "$dir")
+    printf '\n%s corpus: %.2f GB\n' "$corpus" "$(calc "$total / 1000000000")"
+    printf '  wall:      catalogue run %.3f s   cat %.3f s   rg -a %.3f s\n' "$program" "$reading" "$searching"
+    printf '  processor: catalogue run %.3f s   cat %.3f s   rg -a %.3f s (user + system)\n' \
+        "$program_cpu" "$reading_cpu" "$searching_cpu"
+    printf '  ratio to cat:   %.2f wall, %.2f processor (target <= 0.7)\n' \
+        "$(calc "$program / $reading")" "$(calc "$program_cpu / $reading_cpu")"
+    printf '  ratio to rg -a: %.2f wall, %.2f processor (target <= 0.6)\n' \
+        "$(calc "$program / $searching")" "$(calc "$program_cpu / $searching_cpu")"
+    printf '  peak RSS: %d KiB (largest file %d KiB)\n' "$peak" "$((bytes / 1024))"
+    rm -rf "$dir"
+done

@@ -1,203 +1,230 @@
 #include "catalogue/extraction.hpp"
 
+#include <algorithm>
 #include <cstdint>
-#include <cstring>
-#include <limits>
-#include <optional>
-#include <vector>
+#include <span>
+#include <string>
 
-#include "calendar/local_display.hpp"
-#include "calendar/persian_digits.hpp"
-#include "catalogue/direction.hpp"
-#include "catalogue/event_time.hpp"
+#include "catalogue/event_walk.hpp"
 #include "catalogue/header_tags.hpp"
-#include "catalogue/kv_record.hpp"
-#include "catalogue/trim.hpp"
-#include "platform/byte_search.hpp"
+#include "catalogue/line_condenser.hpp"
+#include "platform/byte_pairs.hpp"
+#include "platform/file_reader.hpp"
 #include "platform/file_size.hpp"
-#include "platform/mapped_file.hpp"
 
 namespace quellin {
 namespace {
 
-// Record plus the working values the walk and the completion need.
-struct Extraction {
-    Record record;
-    std::optional<std::int64_t> startTime;
-    std::int64_t tagDuration = 0;
-    // Absent until a line gives a valid time. (Starting from 0 instead would
-    // turn a call before 1970 into one lasting decades: 0 minus its start.)
-    std::optional<std::int64_t> latestEventTime;
+// Files are read in pieces of this size (it fits the processor's cache), so
+// memory stays bounded whatever a file's size.
+constexpr std::size_t chunkBytes = 256 * 1024;
+// An event line up to this long is read whole; a longer one is condensed
+// while it is read (LineCondenser).
+constexpr std::uint64_t wholeLineBytes = 1024 * 1024;
+// A pipe cannot be read backwards: what it gives is held, up to this much.
+constexpr std::size_t pipeBytes = 64 * 1024 * 1024;
+
+// Reads into `buffer` (sized to what came) without zeroing it first: the
+// buffers are reused from file to file, and clearing a piece before each
+// read measured as a visible share of the run.
+template <class Read>
+Result<std::size_t> readInto(std::string& buffer, std::size_t size, Read read) {
+    Result<std::size_t> got = 0;
+    buffer.resize_and_overwrite(size, [&](char* data, std::size_t room) {
+        got = read(std::span<char>(data, room));
+        return got ? *got : 0;
+    });
+    return got;
+}
+
+std::unexpected<Error> shrank(std::string_view fileName) {
+    return fail("read " + std::string(fileName) + ": file shrank while it was read");
+}
+
+// The walk over a file read in pieces, from its end: a window of the file's
+// bytes is searched for the marks of lines that can act; the lines found are
+// visited as the walk over a whole text visits them.
+class ChunkedWalk {
+public:
+    ChunkedWalk(platform::FileReader& file, std::string_view fileName, std::uint64_t length, std::string& window,
+                std::uint64_t windowStart, std::string& scratch)
+        : file_(file), fileName_(fileName), length_(length), window_(window), windowStart_(windowStart),
+          scratch_(scratch) {}
+
+    Result<void> run(Extraction& state) {
+        std::uint64_t bound = length_;      // lines from here on have been visited
+        std::uint64_t searchEnd = length_;  // marks ending before this are still to find
+        while (searchEnd > 0) {
+            if (!(windowStart_ < searchEnd && searchEnd <= windowEnd() &&
+                  (searchEnd - windowStart_ >= 2 || windowStart_ == 0))) {
+                const std::uint64_t from = searchEnd > chunkBytes ? searchEnd - chunkBytes : 0;
+                if (auto loaded = load(from, searchEnd); !loaded) return loaded;
+            }
+            const std::string_view text = std::string_view(window_).substr(0, searchEnd - windowStart_);
+            const std::size_t mark = platform::findLastPair(text, eventLineMarks);
+            if (mark == std::string_view::npos) {
+                if (windowStart_ == 0) return {};
+                searchEnd = windowStart_ + 1;  // a mark may straddle the window's start
+                continue;
+            }
+            auto lineEnd = findLineEnd(windowStart_ + mark, bound);
+            if (!lineEnd) return std::unexpected(lineEnd.error());
+            auto lineStart = findLineStart(windowStart_ + mark);
+            if (!lineStart) return std::unexpected(lineStart.error());
+            auto stop = visitRange(*lineStart, *lineEnd, state);
+            if (!stop) return std::unexpected(stop.error());
+            if (*stop || *lineStart == 0) return {};
+            bound = searchEnd = *lineStart - 1;
+        }
+        return {};
+    }
+
+private:
+    std::uint64_t windowEnd() const { return windowStart_ + window_.size(); }
+
+    Result<void> load(std::uint64_t from, std::uint64_t to) {
+        if (auto read = readRange(from, to - from, window_); !read) return read;
+        windowStart_ = from;
+        return {};
+    }
+
+    // Reads `size` bytes from `from` into `into`.
+    Result<void> readRange(std::uint64_t from, std::uint64_t size, std::string& into) {
+        auto got = readInto(into, static_cast<std::size_t>(size),
+                            [&](std::span<char> room) { return file_.readAt(from, room); });
+        if (!got) return std::unexpected(got.error());
+        if (*got != size) return shrank(fileName_);
+        return {};
+    }
+
+    // The first line feed at or after `at`, before `bound`; else bound.
+    Result<std::uint64_t> findLineEnd(std::uint64_t at, std::uint64_t bound) {
+        const std::uint64_t inWindow = std::min(windowEnd(), bound);
+        const std::string_view text = std::string_view(window_).substr(at - windowStart_, inWindow - at);
+        if (const std::size_t feed = text.find('\n'); feed != std::string_view::npos) return at + feed;
+        for (std::uint64_t from = inWindow; from < bound;) {
+            if (auto read = readRange(from, std::min<std::uint64_t>(chunkBytes, bound - from), scratch_); !read)
+                return std::unexpected(read.error());
+            if (const std::size_t feed = scratch_.find('\n'); feed != std::string::npos) return from + feed;
+            from += scratch_.size();
+        }
+        return bound;
+    }
+
+    // Just after the last line feed before `at`; else the file's start.
+    Result<std::uint64_t> findLineStart(std::uint64_t at) {
+        const std::string_view text = std::string_view(window_).substr(0, at - windowStart_);
+        if (const std::size_t feed = text.rfind('\n'); feed != std::string_view::npos) return windowStart_ + feed + 1;
+        for (std::uint64_t to = windowStart_; to > 0;) {
+            const std::uint64_t from = to > chunkBytes ? to - chunkBytes : 0;
+            if (auto read = readRange(from, to - from, scratch_); !read) return std::unexpected(read.error());
+            if (const std::size_t feed = scratch_.rfind('\n'); feed != std::string::npos) return from + feed + 1;
+            to = from;
+        }
+        return std::uint64_t{0};
+    }
+
+    // Visits the line [start, end); true when the walk may stop.
+    Result<bool> visitRange(std::uint64_t start, std::uint64_t end, Extraction& state) {
+        if (start >= windowStart_ && end <= windowEnd())
+            return visitLine(std::string_view(window_).substr(start - windowStart_, end - start), state);
+        if (end - start <= wholeLineBytes) {
+            if (auto read = readRange(start, end - start, scratch_); !read) return std::unexpected(read.error());
+            return visitLine(scratch_, state);
+        }
+        LineCondenser condenser;
+        for (std::uint64_t from = start; from < end;) {
+            if (auto read = readRange(from, std::min<std::uint64_t>(chunkBytes, end - from), scratch_); !read)
+                return std::unexpected(read.error());
+            condenser.add(scratch_);
+            from += scratch_.size();
+        }
+        return visitLine(condenser.finish(), state);
+    }
+
+    platform::FileReader& file_;
+    std::string_view fileName_;
+    std::uint64_t length_;
+    std::string& window_;
+    std::uint64_t windowStart_;
+    std::string& scratch_;
 };
 
-// Decimal digits as a signed 64-bit value; 0 when they do not fit.
-std::int64_t parseSeconds(std::string_view digits) {
-    constexpr std::int64_t limit = std::numeric_limits<std::int64_t>::max();
-    std::int64_t value = 0;
-    for (const char digit : digits) {
-        const int next = digit - '0';
-        if (value > (limit - next) / 10) return 0;
-        value = value * 10 + next;
+// Tags from a front-to-back pass, then the walk from the back.
+Result<std::optional<Record>> recordFromFile(platform::FileReader& file, std::string_view fileName) {
+    Extraction state;
+    HeaderTagScanner scanner;
+    // Each reading thread keeps its buffers from file to file.
+    thread_local std::string window;
+    thread_local std::string scratch;
+    // Up to the size the file had when it was opened (a recording still being
+    // written is taken as it was then), or to its end if that comes first.
+    std::uint64_t length = 0;
+    bool reachedEnd = false;
+    while (!scanner.complete()) {
+        auto got = readInto(window, chunkBytes, [&](std::span<char> room) { return file.read(room); });
+        if (!got) return std::unexpected(got.error());
+        if (*got == 0) {
+            reachedEnd = true;
+            break;
+        }
+        length += *got;
+        scanner.feed(window);
+        if (length >= file.size()) {
+            reachedEnd = true;
+            break;
+        }
     }
-    return value;
+    scanner.finish();
+    applyHeaderTags(scanner.tags(), state);
+
+    // After a pass to the end the window holds the file's last piece (or
+    // nothing, when the end came as an empty read); after all six tags were
+    // found early, the walk starts from the file's end with no window.
+    if (!reachedEnd) {
+        length = std::max(length, file.size());
+        window.clear();
+    }
+    const std::uint64_t windowStart = length - window.size();
+    if (auto walked = ChunkedWalk(file, fileName, length, window, windowStart, scratch).run(state); !walked)
+        return std::unexpected(walked.error());
+    return finishRecord(state, fileName);
 }
 
-void applyHeaderTags(std::string_view text, Extraction& state) {
-    const HeaderTags tags = findHeaderTags(text);
-    Record& record = state.record;
-    if (tags.date) {
-        std::string date(*tags.date);
-        for (char& c : date)
-            if (c == '\\') c = '/';
-        record.Date = toFarsiNumbers(date);
-    }
-    if (tags.time) record.Time = toFarsiNumbers(*tags.time);
-    if (tags.duration) state.tagDuration = parseSeconds(*tags.duration);
-    if (tags.type) record.Dir = markerForCallType(*tags.type);
-    if (tags.cid) record.CallerNumber = toFarsiNumbers(*tags.cid);
-    if (tags.num && !tags.num->empty()) {
-        if (tags.num->front() == '#') record.CalledNumber = toFarsiNumbers(*tags.num);
-        else record.CallerNumber = toFarsiNumbers(*tags.num);
-    }
-}
-
-bool isCallerNumberType(std::string_view type) { return type.find("CID") != std::string_view::npos; }
-
-bool isCalledNumberType(std::string_view type) {
-    return type == "DTMF_Dial" || type == "DTMF_Voice_Network" || type == "PRI_Dial" || type == "PRI_DID";
-}
-
-// The fields from the third on, for parseKV.
-std::vector<std::string_view> splitFields(std::string_view rest) {
-    std::vector<std::string_view> fields;
+// A pipe, read from the start only: held whole, within pipeBytes.
+Result<std::optional<Record>> recordFromStream(platform::FileReader& file, std::string_view fileName) {
+    std::string text;
+    std::string piece(chunkBytes, '\0');
     for (;;) {
-        const std::size_t bar = rest.find('|');
-        fields.push_back(rest.substr(0, bar));
-        if (bar == std::string_view::npos) return fields;
-        rest.remove_prefix(bar + 1);
+        auto got = file.read(piece);
+        if (!got) return std::unexpected(got.error());
+        if (*got == 0) break;
+        if (text.size() + *got > pipeBytes) return fail("read " + std::string(fileName) + ": too long for a pipe");
+        text.append(piece, 0, *got);
     }
-}
-
-void applyInfoLine(std::optional<std::int64_t> time, std::string_view rest, std::string_view fileName,
-                   Extraction& state) {
-    Record& record = state.record;
-    if (time) {
-        if (record.Time.empty()) record.Time = toFarsiNumbers(formatTime(*time));
-        state.startTime = time;
-    }
-    const auto fields = splitFields(rest);
-    const KVRecord kv = parseKV(fields);
-    const std::string_view card = kv.get("Card");
-    const std::string_view channel = kv.get("Channel");
-    if (!channel.empty()) {
-        record.Channel.assign(kv.get("ServerName"));
-        record.Channel.append(" ").append(card).append(" (Channel ").append(channel).append(")");
-    } else {
-        record.Channel.assign(card);
-    }
-    record.Filename.assign(fileName);
-}
-
-void applyNumberLine(std::string_view rest, Record& record) {
-    const auto fields = splitFields(rest);
-    const KVRecord kv = parseKV(fields);
-    const std::string_view type = kv.get("NumberType");
-    const std::string_view value = kv.get("Value");
-    if (value.empty()) return;
-    if (isCallerNumberType(type)) {
-        if (record.CallerNumber.empty()) record.CallerNumber = toFarsiNumbers(value);
-    } else if (isCalledNumberType(type)) {
-        if (record.CalledNumber.empty()) record.CalledNumber = toFarsiNumbers(value);
-    } else {
-        record.CallType.assign(type).append(" ").append(value);
-    }
-}
-
-void applyCallWindowLine(std::string_view rest, Record& record) {
-    const auto fields = splitFields(rest);
-    const std::string_view marker = markerForWindowColour(parseKV(fields).get("Color"));
-    if (!marker.empty()) record.Dir = marker;
-}
-
-bool walkIsComplete(const Record& record) {
-    return !record.Channel.empty() && (!record.CallerNumber.empty() || !record.CalledNumber.empty()) &&
-           !record.Dir.empty();
-}
-
-// Acts on one line; true when the walk may stop. Lines without '|' cost one
-// memchr and nothing is allocated for lines of kinds that are not acted on.
-bool visitLine(std::string_view line, std::string_view fileName, Extraction& state) {
-    if (line.empty() || std::memchr(line.data(), '|', line.size()) == nullptr) return false;
-    line = trimSpace(line);
-    const std::size_t firstBar = line.find('|');
-    const std::string_view timeField = line.substr(0, firstBar);
-    std::string_view rest = line.substr(firstBar + 1);
-    const std::size_t secondBar = rest.find('|');
-    const std::string_view kind = rest.substr(0, secondBar);
-    rest = secondBar == std::string_view::npos ? std::string_view() : rest.substr(secondBar + 1);
-
-    const std::optional<std::int64_t> time = readEventTime(timeField);
-    if (time && (!state.latestEventTime || *time > *state.latestEventTime)) state.latestEventTime = time;
-
-    // A line of two fields gives parseKV no field, as an empty rest does.
-    Record& record = state.record;
-    if (kind == "Info") {
-        if (record.Channel.empty()) applyInfoLine(time, rest, fileName, state);
-    } else if (kind == "Number") {
-        applyNumberLine(rest, record);
-    } else if (kind == "CallWindow") {
-        if (record.Dir.empty()) applyCallWindowLine(rest, record);
-    }
-    return walkIsComplete(record);
-}
-
-// Visits the lines from the last to the first without copying the text.
-void walkEventLines(std::string_view text, std::string_view fileName, Extraction& state) {
-    const char* const begin = text.data();
-    std::size_t end = text.size();
-    for (;;) {
-        const char* feed = platform::findLastByte(begin, end, '\n');
-        const std::size_t start = feed == nullptr ? 0 : static_cast<std::size_t>(feed - begin) + 1;
-        if (visitLine(text.substr(start, end - start), fileName, state)) return;
-        if (feed == nullptr) return;
-        end = start - 1;
-    }
+    Extraction state;
+    applyHeaderTags(findHeaderTags(text), state);
+    walkEventLines(text, state);
+    return finishRecord(state, fileName);
 }
 
 }  // namespace
 
 std::optional<Record> recordFromText(std::string_view text, std::string_view fileName) {
     Extraction state;
-    applyHeaderTags(text, state);
-    walkEventLines(text, fileName, state);
-
-    Record& record = state.record;
-    std::int64_t duration = state.tagDuration;
-    if (state.startTime) {
-        if (record.Date.empty()) record.Date = toShamsiDate(*state.startTime);
-        if (state.tagDuration == 0 && state.latestEventTime && *state.startTime < *state.latestEventTime)
-            duration = *state.latestEventTime - *state.startTime;
-        record.Timestamp = *state.startTime;
-    }
-    if (record.Channel.empty() && record.Date.empty() && record.Time.empty() && record.CallerNumber.empty() &&
-        record.CalledNumber.empty())
-        return std::nullopt;
-    record.Duration = duration > 0 ? duration : 0;
-    return record;
+    applyHeaderTags(findHeaderTags(text), state);
+    walkEventLines(text, state);
+    return finishRecord(state, fileName);
 }
 
 Result<Record> extractDataFromFile(const std::string& fileName) {
-    std::optional<Record> record;
-    {
-        auto bytes = platform::readWholeFile(fileName);
-        if (!bytes) return std::unexpected(wrap("failed to read file", bytes.error()));
-        record = recordFromText(bytes->text(), fileName);
-        if (!bytes->intact())
-            return std::unexpected(Error{"failed to read file: read " + fileName + ": file shrank while it was read"});
-    }  // the file's bytes are released here, before the next file is read
-    if (!record) return fail("no valid metadata found");
-    if (const auto size = platform::fileSize(fileName)) record->Size = *size;
-    return *record;
+    auto file = platform::FileReader::open(fileName);
+    if (!file) return std::unexpected(wrap("failed to read file", file.error()));
+    auto record = file->seekable() ? recordFromFile(*file, fileName) : recordFromStream(*file, fileName);
+    if (!record) return std::unexpected(wrap("failed to read file", record.error()));
+    if (!*record) return fail("no valid metadata found");
+    if (const auto size = platform::fileSize(fileName)) (*record)->Size = *size;
+    return std::move(**record);
 }
 
 }  // namespace quellin

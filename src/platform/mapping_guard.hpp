@@ -16,4 +16,7 @@ std::atomic<bool>* guardMapping(const void* begin, std::size_t size);
 // Before the mapping is unmapped.
 void unguardMapping(std::atomic<bool>* flag);
 
+// How many mappings can be guarded at once.
+std::size_t guardSlotCount();
+
 }  // namespace quellin::platform

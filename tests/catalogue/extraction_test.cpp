@@ -36,7 +36,45 @@ protected:
 TEST_F(RecordFromText, DateTagAloneMakesARecord) {
     Record expected;
     expected.Date = "۱۴۰۳/۰۵/۰۱";
+    expected.Filename = "call.wav";  // a record is always played by its file's name
     EXPECT_EQ(extract("RIFF....-Date : 1403\\05\\01\n"), expected);
+}
+
+TEST_F(RecordFromText, EveryRecordCarriesItsFileName) {
+    const std::vector<std::string> texts{
+        "-CID : 555\n",
+        "-Num : #2000\n-Type : Incoming_Call\n",
+        "-Time : 10:00:00\n2024/07/25 22:00:00|Number|NumberType:FSK_CID|Value:1\n",
+        "2024/07/25 22:00:00|Info|Server:x\n",
+    };
+    for (const std::string& text : texts) EXPECT_EQ(extract(text).Filename, "call.wav") << text;
+}
+
+TEST_F(RecordFromText, FieldsAreCutAtTheLimitBetweenCharacters) {
+    const std::string many(5000, '7');
+    const std::string at = "2024/07/25 22:00:00|";
+    struct Case {
+        std::string text;
+        std::string Record::*field;
+        std::string expected;
+    };
+    std::string persianSevens;
+    for (int i = 0; i < 512; ++i) persianSevens += "۷";  // two bytes each
+    const std::vector<Case> cases{
+        {"-Num : " + many + "\n", &Record::CallerNumber, persianSevens},
+        {"-CID : " + many + "\n", &Record::CallerNumber, persianSevens},
+        {"-Date : x" + many + "\n", &Record::Date, "x" + persianSevens.substr(0, 1022)},
+        {"-Time : " + std::string(5000, 'a') + "\n", &Record::Time, std::string(1024, 'a')},
+        {at + "Info|Card:" + std::string(5000, 'c') + "\n", &Record::Channel, std::string(1024, 'c')},
+        {at + "Info|ServerName:" + std::string(900, 's') + "|Card:1|Channel:2\n", &Record::Channel,
+         std::string(900, 's') + " 1 (Channel 2)"},
+        {at + "Info|ServerName:" + std::string(1020, 's') + "|Card:1|Channel:2\n", &Record::Channel,
+         std::string(1020, 's') + " 1 ("},
+        {"-CID : 1\n" + at + "Number|NumberType:Forward|Value:" + many + "\n", &Record::CallType,
+         "Forward " + many.substr(0, 1016)},
+        {at + "Number|NumberType:PRI_DID|Value:" + many + "\n", &Record::CalledNumber, persianSevens},
+    };
+    for (const Case& c : cases) EXPECT_EQ(extract(c.text).*c.field, c.expected) << c.text.substr(0, 60);
 }
 
 TEST_F(RecordFromText, FilesWithNothingUsableAreRejected) {

@@ -4,10 +4,10 @@
 // rest. (A 4 GiB sparse recording takes too long here: bench/catalogue-faults.mjs.)
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
-import { spawnSync } from 'node:child_process';
-import { mkdirSync, symlinkSync, writeFileSync } from 'node:fs';
+import { spawn, spawnSync } from 'node:child_process';
+import { closeSync, mkdirSync, openSync, symlinkSync, writeFileSync, writeSync } from 'node:fs';
 import { join } from 'node:path';
-import { makeFolder, onWindows, removeFolder, startServer } from '../support/program.mjs';
+import { makeFolder, onWindows, playerPath, removeFolder, startServer } from '../support/program.mjs';
 import { get } from '../web/raw_http.mjs';
 
 const infoLine = (card, seconds = 0) =>
@@ -101,4 +101,43 @@ test('links in a circle or to nowhere, devices, pipes and folders do not stop th
     assert.match(output.stdout, /Processed 1 of 7 files successfully/);
     assert.equal((await get(port, '/files/good.wav')).text, infoLine(1));
   });
+});
+
+test('a recording larger than the memory the program may use is read in pieces', { skip: onWindows && 'ulimit' }, async () => {
+  const dir = makeFolder({ 'small.wav': infoLine(1) });
+  const size = 512 * 1024 ** 2;
+  const tail = `\n${infoLine(4)}`;
+  const fd = openSync(join(dir, 'huge.wav'), 'w');
+  writeSync(fd, tail, size - tail.length);
+  closeSync(fd);
+  try {
+    // 300 MB of address space: neither mapping the file nor holding it fits.
+    const child = spawn('/bin/sh', ['-c', 'ulimit -v 300000 && exec "$0"', playerPath], {
+      cwd: dir,
+      env: { ...process.env, PATH: '/nonexistent', XDG_CONFIG_HOME: join(dir, 'config'), XDG_CACHE_HOME: join(dir, 'cache') },
+    });
+    let stdout = '';
+    let stderr = '';
+    child.stderr.on('data', (d) => (stderr += d));
+    const port = await new Promise((resolvePort, reject) => {
+      child.stdout.on('data', (d) => {
+        stdout += d;
+        const match = stdout.match(/Starting server at http:\/\/127\.0\.0\.1:(\d+)\//);
+        if (match && stdout.includes('files successfully\n')) resolvePort(Number(match[1]));
+      });
+      child.on('close', (status) => reject(new Error(`exited with ${status}: ${stdout} ${stderr}`)));
+    });
+    try {
+      assert.match(stdout, /Processed 2 of 2 files successfully/);
+      const records = JSON.parse((await get(port, '/api/records')).text);
+      const huge = records.find((r) => r.Filename === 'huge.wav');
+      assert.equal(huge.Size, size);
+      assert.equal(huge.Channel, '4');
+    } finally {
+      child.removeAllListeners('close');
+      child.kill('SIGKILL');
+    }
+  } finally {
+    removeFolder(dir);
+  }
 });

@@ -14,17 +14,23 @@ namespace {
 
 using namespace std::string_literals;
 
+// A capture's kept bytes, for comparing with the expected text.
+std::optional<std::string> bytesOf(const std::optional<TagCapture>& capture) {
+    if (!capture) return std::nullopt;
+    return capture->bytes;
+}
+
 TEST(HeaderTags, FindsEachTagsFirstMatch) {
     const std::string text =
         "RIFF\0\0-Date : 1403\\05\\01\n-Time:12:30:05\r\n-Duration :  93 s\n"
         "-Type : Incoming_Call\n-CID : 0912\n-Num : #2000  \n-Date : 1999/01/01\n"s;
     const HeaderTags tags = findHeaderTags(text);
-    EXPECT_EQ(tags.date, "1403\\05\\01");
-    EXPECT_EQ(tags.time, "12:30:05");
-    EXPECT_EQ(tags.duration, "93");
-    EXPECT_EQ(tags.type, "Incoming_Call");
-    EXPECT_EQ(tags.cid, "0912");
-    EXPECT_EQ(tags.num, "#2000");
+    EXPECT_EQ(bytesOf(tags.date), "1403\\05\\01");
+    EXPECT_EQ(bytesOf(tags.time), "12:30:05");
+    EXPECT_EQ(bytesOf(tags.duration), "93");
+    EXPECT_EQ(bytesOf(tags.type), "Incoming_Call");
+    EXPECT_EQ(bytesOf(tags.cid), "0912");
+    EXPECT_EQ(bytesOf(tags.num), "#2000");
 }
 
 TEST(HeaderTags, MatchesLikeTheExpressions) {
@@ -52,10 +58,10 @@ TEST(HeaderTags, MatchesLikeTheExpressions) {
     };
     for (const Case& c : cases) {
         const HeaderTags tags = findHeaderTags(c.text);
-        EXPECT_EQ(tags.date, c.date) << c.text;
-        EXPECT_EQ(tags.duration, c.duration) << c.text;
-        EXPECT_EQ(tags.type, c.type) << c.text;
-        EXPECT_EQ(tags.cid, c.cid) << c.text;
+        EXPECT_EQ(bytesOf(tags.date), c.date) << c.text;
+        EXPECT_EQ(bytesOf(tags.duration), c.duration) << c.text;
+        EXPECT_EQ(bytesOf(tags.type), c.type) << c.text;
+        EXPECT_EQ(bytesOf(tags.cid), c.cid) << c.text;
     }
 }
 
@@ -73,7 +79,53 @@ TEST(HeaderTags, NumTakesPrintableAsciiAfterTheFirstLiteral) {
         {"-Num : ab۱", "ab"},
         {"x-Num : 5", "5"},
     };
-    for (const Case& c : cases) EXPECT_EQ(findHeaderTags(c.text).num, c.num) << c.text;
+    for (const Case& c : cases) EXPECT_EQ(bytesOf(findHeaderTags(c.text).num), c.num) << c.text;
+}
+
+TEST(HeaderTags, LongValuesAreKeptOnlyUpToTheCutButMatchWhole) {
+    const std::string longDate = "-Date : " + std::string(5000, 'x') + "\n";
+    const HeaderTags date = findHeaderTags(longDate);
+    ASSERT_TRUE(date.date);
+    EXPECT_EQ(date.date->length, 5000u);
+    EXPECT_EQ(date.date->bytes, std::string(keptTagBytes, 'x'));
+
+    // Leading zeros do not count toward the 64-bit limit, however many.
+    EXPECT_EQ(findHeaderTags("-Duration : " + std::string(100000, '0') + "7 \n s").durationSeconds, 7);
+    EXPECT_EQ(findHeaderTags("-Duration : 99999999999999999999 s").durationSeconds, 0);
+    EXPECT_EQ(findHeaderTags("-Duration : 9223372036854775807 s").durationSeconds, 9223372036854775807);
+
+    // Num keeps its first bytes after the leading spaces; trailing spaces go
+    // only when nothing printable follows them.
+    const HeaderTags spaces = findHeaderTags("-Num : " + std::string(3000, ' ') + "12" + std::string(3000, ' ') + "\n");
+    ASSERT_TRUE(spaces.num);
+    EXPECT_EQ(spaces.num->bytes, "12");
+    EXPECT_EQ(spaces.num->offset, 3007u);
+    const HeaderTags longNum = findHeaderTags("-Num : 1" + std::string(3000, ' ') + "2\x01");
+    ASSERT_TRUE(longNum.num);
+    EXPECT_EQ(longNum.num->length, 3002u);
+    EXPECT_EQ(longNum.num->bytes, std::string("1").append(keptTagBytes - 1, ' '));
+}
+
+TEST(HeaderTags, TagsAcrossPieceBordersAreFoundAsInOneText) {
+    const std::string text =
+        "xx-Date : 1403/05/01\n-Time\t:\t12:30\n-Duration : 93 s\n-Type : Incoming_Call-CID : 0912\n-Num : #20 ";
+    const HeaderTags whole = findHeaderTags(text);
+    ASSERT_TRUE(whole.complete());
+    for (std::size_t cut = 0; cut <= text.size(); ++cut) {
+        for (std::size_t second = cut; second <= text.size(); second += 7) {
+            HeaderTagScanner scanner;
+            scanner.feed(std::string_view(text).substr(0, cut));
+            scanner.feed(std::string_view(text).substr(cut, second - cut));
+            scanner.feed(std::string_view(text).substr(second));
+            scanner.finish();
+            ASSERT_EQ(scanner.tags().date, whole.date) << cut << " " << second;
+            ASSERT_EQ(scanner.tags().time, whole.time) << cut << " " << second;
+            ASSERT_EQ(scanner.tags().duration, whole.duration) << cut << " " << second;
+            ASSERT_EQ(scanner.tags().type, whole.type) << cut << " " << second;
+            ASSERT_EQ(scanner.tags().cid, whole.cid) << cut << " " << second;
+            ASSERT_EQ(scanner.tags().num, whole.num) << cut << " " << second;
+        }
+    }
 }
 
 // The expressions as the recorder's format defines them, checked against RE2.
@@ -92,7 +144,7 @@ std::string withInvalidBytesReplaced(std::string text) {
 
 struct Oracle {
     const char* pattern;
-    std::optional<std::string_view> HeaderTags::*field;
+    std::optional<TagCapture> HeaderTags::*field;
 };
 
 const std::array<Oracle, 5> oracles{{
@@ -110,10 +162,11 @@ std::optional<std::pair<std::size_t, std::size_t>> re2Span(const RE2& expression
     return std::pair{static_cast<std::size_t>(capture.data() - text.data()), capture.size()};
 }
 
-std::optional<std::pair<std::size_t, std::size_t>> ourSpan(const std::optional<std::string_view>& value,
+std::optional<std::pair<std::size_t, std::size_t>> ourSpan(const std::optional<TagCapture>& value,
                                                            const std::string& text) {
     if (!value) return std::nullopt;
-    return std::pair{static_cast<std::size_t>(value->data() - text.data()), value->size()};
+    EXPECT_EQ(value->bytes, text.substr(value->offset, value->length));
+    return std::pair{static_cast<std::size_t>(value->offset), static_cast<std::size_t>(value->length)};
 }
 
 TEST(HeaderTags, ReplacingInvalidBytesMakesRe2ReadThemAsTheFormatDoes) {
@@ -140,6 +193,7 @@ TEST(HeaderTags, AgreesWithRe2OnGeneratedTexts) {
     std::mt19937 generator(20240725);
     std::uniform_int_distribution<std::size_t> pick(0, fragments.size() - 1);
     std::uniform_int_distribution<int> length(0, 24);
+    std::uniform_int_distribution<std::size_t> pieceSize(0, 6);
     std::array<int, oracles.size()> matches{};  // guards against texts that never match
     for (int round = 0; round < 40000; ++round) {
         std::string text;
@@ -152,6 +206,22 @@ TEST(HeaderTags, AgreesWithRe2OnGeneratedTexts) {
                 << oracles[e].pattern << " on " << ::testing::PrintToString(text);
             if (expected) ++matches[e];
         }
+        // Read in pieces, as a file read in chunks is, the text gives the same.
+        HeaderTagScanner scanner;
+        for (std::size_t at = 0; at < text.size();) {
+            const std::size_t size = std::min(pieceSize(generator), text.size() - at);
+            scanner.feed(std::string_view(text).substr(at, size));
+            at += size;
+        }
+        scanner.finish();
+        const HeaderTags pieces = scanner.tags();
+        ASSERT_EQ(pieces.date, tags.date) << ::testing::PrintToString(text);
+        ASSERT_EQ(pieces.time, tags.time) << ::testing::PrintToString(text);
+        ASSERT_EQ(pieces.duration, tags.duration) << ::testing::PrintToString(text);
+        ASSERT_EQ(pieces.durationSeconds, tags.durationSeconds) << ::testing::PrintToString(text);
+        ASSERT_EQ(pieces.type, tags.type) << ::testing::PrintToString(text);
+        ASSERT_EQ(pieces.cid, tags.cid) << ::testing::PrintToString(text);
+        ASSERT_EQ(pieces.num, tags.num) << ::testing::PrintToString(text);
     }
     for (std::size_t e = 0; e < oracles.size(); ++e) EXPECT_GT(matches[e], 200) << oracles[e].pattern;
 }

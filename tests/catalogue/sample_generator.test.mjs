@@ -5,8 +5,9 @@ import assert from 'node:assert/strict';
 import { spawnSync } from 'node:child_process';
 import { readdirSync, readFileSync, statSync } from 'node:fs';
 import { join } from 'node:path';
-import { makeFolder, removeFolder, samplePath } from '../support/program.mjs';
+import { makeFolder, removeFolder, samplePath, startServer } from '../support/program.mjs';
 import { runCatalogueLines } from './catalogue_lines.mjs';
+import { get } from '../web/raw_http.mjs';
 
 function generate(args) {
   const dir = makeFolder();
@@ -60,7 +61,10 @@ test('recordings are valid 8 kHz 16-bit mono WAV with the metadata after the aud
   try {
     const wavs = readdirSync(out).filter((name) => name.endsWith('.wav'));
     assert.ok(wavs.length >= 15);
-    for (const name of wavs) {
+    // One in twenty is meant not to play: a codec browsers do not decode.
+    const unplayable = wavs.filter((name) => readWav(readFileSync(join(out, name))).format.encoding !== 1);
+    assert.equal(unplayable.length, 1, unplayable.join());
+    for (const name of wavs.filter((wav) => !unplayable.includes(wav))) {
       const { format, chunks } = readWav(readFileSync(join(out, name)));
       assert.deepEqual(format, { encoding: 1, channels: 1, rate: 8000, bits: 16 }, name);
       const data = chunks.findIndex((chunk) => chunk.id === 'data');
@@ -100,5 +104,69 @@ test('--seconds 0 gives tiny files and --file-bytes pads them', () => {
   } finally {
     removeFolder(tiny.dir);
     removeFolder(padded.dir);
+  }
+});
+
+test('a default folder looks like a recorder\'s: complete records, audio as long as the call, a few that do not play', async () => {
+  const { dir, out } = generate(['--seed', '4', '--now', '1721944800']);
+  const server = await startServer(out);
+  try {
+    const records = JSON.parse((await get(server.port, '/api/records')).text);
+    assert.equal(records.length, 38);
+    const complete = records.filter((r) => r.Date && r.Time && r.Channel && r.CallerNumber && r.CalledNumber && r.Dir);
+    assert.ok(complete.length >= 36, `${complete.length} complete records`);
+    const playable = [];
+    const broken = [];
+    for (const record of records) {
+      const bytes = readFileSync(join(out, record.Filename));
+      assert.ok(record.Duration >= 20 && record.Duration <= 90, `${record.Filename}: ${record.Duration} s`);
+      if (!record.Filename.endsWith('.wav')) continue;
+      let wav;
+      try {
+        wav = readWav(bytes);
+      } catch {
+        broken.push(record.Filename); // cut short: listed, but it does not play
+        continue;
+      }
+      if (wav.format.encoding !== 1) {
+        broken.push(record.Filename);
+        continue;
+      }
+      const data = wav.chunks.find((chunk) => chunk.id === 'data');
+      assert.equal(data.size / (2 * 8000), record.Duration, record.Filename);
+      playable.push(record.Filename);
+    }
+    assert.equal(broken.length, 2, broken.join());
+    assert.ok(playable.length >= 30);
+  } finally {
+    await server.stop();
+    removeFolder(dir);
+  }
+});
+
+test('--help prints the usage and bad options say what is wrong', () => {
+  const help = spawnSync(samplePath, ['--help'], { encoding: 'utf8' });
+  assert.equal(help.status, 0);
+  assert.match(help.stdout, /^usage: quellin-sample DIR/);
+  for (const option of ['--count', '--seconds', '--file-bytes', '--random-bytes', '--seed', '--now']) assert.ok(help.stdout.includes(option), option);
+  const bad = spawnSync(samplePath, ['--count', 'x'], { encoding: 'utf8' });
+  assert.equal(bad.status, 2);
+  assert.match(bad.stderr, /--count needs a number/);
+});
+
+test('--random-bytes gives files of random bytes with the metadata at the end', async () => {
+  const { dir, out } = generate(['--count', '20', '--file-bytes', '100000', '--random-bytes', '--seed', '3']);
+  try {
+    const names = readdirSync(out);
+    for (const name of names) {
+      const bytes = readFileSync(join(out, name));
+      assert.ok(Math.abs(bytes.length - 100000) < 200, name);
+      assert.notEqual(bytes.toString('latin1', 0, 4), 'RIFF', name);
+    }
+    const lines = await runCatalogueLines(out);
+    const skipped = lines.filter((line) => line.startsWith('⚠️ Skipping'));
+    assert.ok(skipped.length >= 1 && skipped.length <= 2, lines.join('\n'));
+  } finally {
+    removeFolder(dir);
   }
 });

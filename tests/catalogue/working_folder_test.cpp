@@ -82,7 +82,7 @@ TEST_F(WorkingFolder, ExtractionReadsTheFileAndItsSize) {
     ASSERT_TRUE(record.has_value()) << record.error().message;
     EXPECT_EQ(record->Date, "۱۴۰۳/۰۵/۰۱");
     EXPECT_EQ(record->Size, static_cast<std::int64_t>(content.size()));
-    EXPECT_EQ(record->Filename, "");
+    EXPECT_EQ(record->Filename, "call.wav");
 
     fs::create_symlink("call.wav", "link.wav");
     EXPECT_EQ(extractDataFromFile("link.wav")->Size, static_cast<std::int64_t>(content.size()));
@@ -128,8 +128,8 @@ TEST_F(WorkingFolder, CatalogueRunOrdersRecordsNewestFirst) {
     ASSERT_TRUE(catalogue.has_value());
     EXPECT_EQ(catalogue->filesFound, 6u);
     std::vector<std::string> order;
-    for (const Record& record : catalogue->records) order.push_back(record.Filename.empty() ? "-" : record.Filename);
-    EXPECT_EQ(order, (std::vector<std::string>{"c.wav", "a.wav", "f.wav", "-", "e.wav"}));
+    for (const Record& record : catalogue->records) order.push_back(record.Filename);
+    EXPECT_EQ(order, (std::vector<std::string>{"c.wav", "a.wav", "f.wav", "b.wav", "e.wav"}));
 }
 
 }  // namespace

@@ -18,7 +18,7 @@ const files = {
   [ODD_NAME]: wav({ seconds: 1, frequency: 660, text: metadata({ at: '2024/06/04 10:00:00', channel: MARKUP_CHANNEL }) }),
   'short.wav': wav({ seconds: 1, text: metadata({ at: '2024/06/03 10:00:00', channel: 'S', caller: '0913' }) }),
   'gone.wav': wav({ seconds: 1, text: metadata({ at: '2024/06/02 10:00:00', channel: 'G', caller: '0914' }) }),
-  // No Info line: the record has no file name.
+  // No Info line: the record still carries its file's name.
   'nameless.wav': wav({ seconds: 1, text: metadata({ date: '1403/01/02', caller: '0918' }) }),
 };
 
@@ -258,7 +258,7 @@ test('opening another recording pauses the former and never shows its position',
   await context.close();
 });
 
-test('no record, a missing file and a record without a file name open or play nothing', async () => {
+test('no record and a missing file open or play nothing; a record without an Info line plays and downloads', async () => {
   const { page, problems, context } = await openPage(browser, server.url);
   await page.evaluate(() => {
     openPlayer(RECORDS.length);
@@ -277,15 +277,12 @@ test('no record, a missing file and a record without a file name open or play no
   await page.click('#play-btn');
   assert.deepEqual((await player(page)).icon, 'play');
 
-  await openByName(page, '');
-  assert.equal(await page.textContent('#player-title'), '');
+  await openByName(page, 'nameless.wav');
+  assert.equal(await page.textContent('#player-title'), 'nameless.wav');
   assert.equal(await page.textContent('#player-caller'), '۰۹۱۸');
-  let downloads = 0;
-  page.on('download', () => downloads++);
-  await page.click('#player-download');
-  await page.waitForTimeout(300);
-  assert.equal(downloads, 0);
-  assert.equal(await page.isVisible('#toast'), false);
+  const [download] = await Promise.all([page.waitForEvent('download'), page.click('#player-download')]);
+  assert.equal(new URL(download.url()).pathname, '/files/nameless.wav');
+  assert.deepEqual(readFileSync(await download.path()), files['nameless.wav']);
 
   // Only the two refused audio loads may reach the console.
   assert.ok(problems.errors.every((text) => /404/.test(text)), problems.errors.join('\n'));

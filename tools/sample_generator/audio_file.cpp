@@ -59,7 +59,7 @@ std::string pcmData(Random& random, std::int64_t bytes) {
 
 }  // namespace
 
-std::string makeWav(Random& random, const AudioShape& shape, const CallText& text) {
+std::string makeWav(Random& random, const AudioShape& shape, const CallText& text, Playability playability) {
     constexpr std::int64_t headerBytes = 44 + 16;  // RIFF, fmt and chunk heads
     std::int64_t audioBytes = 2LL * sampleRate * shape.seconds;
     if (shape.padToBytes > 0) {
@@ -70,7 +70,8 @@ std::string makeWav(Random& random, const AudioShape& shape, const CallText& tex
 
     std::string body = "WAVE";
     std::string format;
-    putU16(format, 1);               // PCM
+    // GSM 6.10, which browsers do not decode; its "audio" is then noise.
+    putU16(format, playability == Playability::UnsupportedCodec ? 0x31 : 1);
     putU16(format, 1);               // mono
     putU32(format, sampleRate);
     putU32(format, sampleRate * 2);  // bytes per second
@@ -83,7 +84,27 @@ std::string makeWav(Random& random, const AudioShape& shape, const CallText& tex
 
     std::string file = "RIFF";
     putU32(file, static_cast<std::uint32_t>(body.size()));
-    return file + body;
+    file += body;
+    if (playability == Playability::Truncated) {
+        // Cut inside the format chunk, as a recorder that lost power leaves
+        // it; the metadata it wrote last survives.
+        file.resize(24);
+        file += text.afterAudio;
+    }
+    return file;
+}
+
+std::string makeRandomBytes(Random& random, std::int64_t fileBytes, const CallText& text) {
+    const std::string& tail = text.afterAudio;
+    const auto fill = static_cast<std::size_t>(
+        std::max<std::int64_t>(0, fileBytes - static_cast<std::int64_t>(text.beforeAudio.size() + tail.size())));
+    std::string file = text.beforeAudio;
+    file.reserve(file.size() + fill + tail.size());
+    for (std::size_t i = 0; i < fill; i += 8) {
+        std::uint64_t bits = random.next();
+        for (std::size_t b = 0; b < 8 && i + b < fill; ++b, bits >>= 8) file += static_cast<char>(bits & 0xFF);
+    }
+    return file + tail;
 }
 
 std::string makeMp3(const AudioShape& shape, const CallText& text) {

@@ -14,9 +14,17 @@ struct AudioShape {
     std::int64_t padToBytes = 0;  // when positive, audio fills the file to about this size
 };
 
+// Recordings that browsers refuse to play, for the player's error path.
+enum class Playability { Plays, UnsupportedCodec, Truncated };
+
 // 8 kHz 16-bit mono PCM. Text before the audio goes in a chunk ahead of
 // "data", text after it in a chunk behind, so the file stays a valid WAV.
-std::string makeWav(Random& random, const AudioShape& shape, const CallText& text);
+std::string makeWav(Random& random, const AudioShape& shape, const CallText& text,
+                    Playability playability = Playability::Plays);
+
+// Uniformly random bytes with the text at the end (and the text meant for
+// before the audio at the start): the worst case for a text search.
+std::string makeRandomBytes(Random& random, std::int64_t fileBytes, const CallText& text);
 
 // Silent MPEG-1 Layer III frames with the text after them, as some
 // recorders append it.

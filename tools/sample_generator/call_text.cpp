@@ -58,17 +58,18 @@ constexpr Direction directions[] = {
     {"Missed_Call", "Red", Party::Called},
     {"Incoming_Missed_Call", "Red_Blue", Party::Called},
     {"Outgoing_Missed_Call", "Red_Green", Party::Caller},
-    {"Transfer", "Yellow", Party::Called},
 };
+constexpr Direction transfer{"Transfer", "Yellow", Party::Called};
 
 constexpr const char* servers[] = {"SRV1", "SRV2", "PBX-Main", "Branch3"};
 
 }  // namespace
 
-CallText describeCall(Random& random, std::int64_t start, TagPlacement tags) {
-    const Direction& direction = random.pick(directions);
+CallText describeCall(Random& random, std::int64_t start, TagPlacement tags, CallShape shape) {
+    const Direction& direction = shape == CallShape::TransferredCall ? transfer : random.pick(directions);
     const bool outgoing = direction.weAre == Party::Caller;
-    const std::int64_t length = random.between(4, 900);
+    const std::int64_t length = random.between(20, 90);
+    if (shape == CallShape::EventsOnly) tags = TagPlacement::None;
     const std::string caller = outgoing ? "2" + random.digits(2) : mobileNumber(random);
     const std::string called = outgoing ? landlineNumber(random) : "2" + random.digits(2);
     const std::string server = random.pick(servers);
@@ -83,7 +84,7 @@ CallText describeCall(Random& random, std::int64_t start, TagPlacement tags) {
         if (random.chance(15))
             for (char& c : asciiDate)
                 if (c == '/') c = '\\';
-        const bool fullTags = random.chance(70);
+        const bool fullTags = random.chance(90);
         if (fullTags) {
             header += "-Date : " + asciiDate + lineEnd;
             header += "-Time : " + formatTime(start) + lineEnd;
@@ -101,22 +102,25 @@ CallText describeCall(Random& random, std::int64_t start, TagPlacement tags) {
     };
     event(start, "Info|ServerName:" + server + "|Card:" + std::to_string(card) +
                      "|Channel:" + std::to_string(channel));
-    if (!outgoing) event(start, "Number|NumberType:FSK_CID|Value:" + caller);
+    event(start, std::string("Number|NumberType:") + (outgoing ? "PRI_CID" : "FSK_CID") + "|Value:" + caller);
     event(start + 1, std::string("CallWindow|Color:") + direction.windowColour);
     if (outgoing) event(start + 2, "Number|NumberType:DTMF_Dial|Value:" + called);
-    else if (random.chance(60)) event(start + 2, "Number|NumberType:PRI_DID|Value:" + called);
+    else event(start + 2, "Number|NumberType:PRI_DID|Value:" + called);
     if (random.chance(15)) event(start + 3, "Number|NumberType:Forward|Value:" + random.digits(1));
     event(start + 3, "State|Name:Connected");
     event(start + length, "Hangup|Reason:Normal");
 
     CallText text;
+    text.seconds = static_cast<int>(length);
     std::string log;
     for (const std::string& line : events) log += line + lineEnd;
+    // The recorder starts its text on a line of its own, so that the first
+    // event line is not glued to the audio bytes before it.
     if (tags == TagPlacement::BeforeAudio) {
         text.beforeAudio = header;
-        text.afterAudio = log;
+        text.afterAudio = lineEnd + log;
     } else {
-        text.afterAudio = header + log;
+        text.afterAudio = lineEnd + header + log;
     }
     return text;
 }

@@ -42,6 +42,10 @@ SampleFile makeFile(const Options& options, int index, std::int64_t now) {
     const bool padded = options.fileBytes.has_value();
     // Playable MP3 needs real frames; the silent ones are fine but dull, so few.
     const bool mp3 = !padded && index % 10 == 4;
+    // About one in twenty is listed but does not play: the player's error path.
+    Playability playability = Playability::Plays;
+    if (!padded && index % 20 == 13) playability = (index / 20) % 2 == 0 ? Playability::UnsupportedCodec
+                                                                            : Playability::Truncated;
 
     CallText text;
     if (unusable) {
@@ -56,17 +60,20 @@ SampleFile makeFile(const Options& options, int index, std::int64_t now) {
             const auto roll = random.between(0, 99);
             if (roll < 25) placement = TagPlacement::BeforeAudio;
             else if (roll < 40) placement = TagPlacement::None;
-        } else if (random.chance(30)) {
-            placement = TagPlacement::None;
         }
-        text = describeCall(random, now - back, placement);
+        CallShape shape = CallShape::Complete;
+        if (index % 20 == 3) shape = CallShape::TransferredCall;
+        else if (index % 20 == 17) shape = CallShape::EventsOnly;
+        text = describeCall(random, now - back, placement, shape);
     }
 
-    AudioShape shape;
-    shape.seconds = options.seconds;
-    shape.padToBytes = options.fileBytes.value_or(0);
-    if (mp3) return {fileName(index, options.count, "mp3"), makeMp3(shape, text)};
-    return {fileName(index, options.count, "wav"), makeWav(random, shape, text)};
+    AudioShape audio;
+    audio.seconds = options.seconds.value_or(unusable ? 20 : text.seconds);
+    audio.padToBytes = options.fileBytes.value_or(0);
+    const std::string name = fileName(index, options.count, mp3 ? "mp3" : "wav");
+    if (options.filler == Filler::RandomBytes) return {name, makeRandomBytes(random, *options.fileBytes, text)};
+    if (mp3) return {name, makeMp3(audio, text)};
+    return {name, makeWav(random, audio, text, playability)};
 }
 
 }  // namespace
@@ -76,6 +83,10 @@ int main(int argc, char** argv) {
     if (!options) {
         std::fprintf(stderr, "%s\n%s\n", options.error().message.c_str(), usage);
         return 2;
+    }
+    if (options->help) {
+        std::printf("%s\n", usage);
+        return 0;
     }
     const std::int64_t now = options->now.value_or(
         std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch())

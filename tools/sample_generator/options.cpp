@@ -26,6 +26,14 @@ Result<Options> parseOptions(int argc, char** argv) {
             options.folder = argument;
             continue;
         }
+        if (argument == "--help") {
+            options.help = true;
+            continue;
+        }
+        if (argument == "--random-bytes") {
+            options.filler = Filler::RandomBytes;
+            continue;
+        }
         if (i + 1 >= argc) return fail(std::string(argument) + " needs a value");
         const std::string_view value = argv[++i];
         if (argument == "--count") {
@@ -52,7 +60,9 @@ Result<Options> parseOptions(int argc, char** argv) {
             return fail("unknown option " + std::string(argument));
         }
     }
+    if (options.help) return options;
     if (options.folder.empty()) return fail("no folder given");
+    if (options.filler == Filler::RandomBytes && !options.fileBytes) return fail("--random-bytes needs --file-bytes");
     return options;
 }
 
