@@ -3,20 +3,22 @@
 //
 // Dashboard: the time from navigation to the first frame that shows the drawn
 // dashboard (its totals, latest recordings and both charts), and to the first
-// paint of anything (the shell). The page as served, with the records in a
-// JSON data block, is compared in the same run with the same document in the
-// literal layout that the page had before: the records as a script literal
-// (`const RECORDS = [...]`) compiled with the page's script. Both documents
-// reach the browser the same way (handed over by the test driver), so only
-// the layout differs. Medians over --runs.
+// contentful paint (the shell). The page as the program serves it, with the
+// records in a JSON data block, is compared in the same run with the same
+// document in the literal layout that the page had before: the records as a
+// script literal (`const RECORDS = [...]`) compiled with the page's script.
+// Both documents also come from one small mirror server in this process
+// (which passes every other request on to the program), so that only the
+// layout differs between them. Medians over --runs.
 //
 // Search keystrokes, one filter run each, and drawing the analytics page are
-// measured at --count recordings and at --baseline recordings (1,000) in the
-// same run; the ratios show how the page scales.
+// measured at --count records and at --baseline records (1,000) in the same
+// run; the ratios show how the page scales.
 //
 //   node bench/page.mjs [--count N] [--baseline N] [--runs N]
 //   QUELLIN_BUILD=build/c2 node bench/page.mjs
 import { spawnSync } from 'node:child_process';
+import { createServer } from 'node:http';
 import { existsSync, mkdtempSync, rmSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join, resolve, dirname } from 'node:path';
@@ -53,11 +55,50 @@ function buildIfMissing() {
   }
 }
 
-function makeRecordings(count) {
+// A folder whose catalogue gives exactly `records` records: the generator
+// makes some files that yield none, so it makes more, and the records past
+// the wanted number lose their files.
+async function makeRecordings(records) {
   const dir = mkdtempSync(join(tmpdir(), 'quellin-bench-'));
-  const result = spawnSync(samplePath, [dir, '--count', String(count), '--seconds', '0'], { encoding: 'utf8' });
+  const files = Math.ceil(records * 1.1);
+  const result = spawnSync(samplePath, [dir, '--count', String(files), '--seconds', '0'], { encoding: 'utf8' });
   if (result.status !== 0) throw new Error(`quellin-sample failed: ${result.stderr}`);
+  const server = await startServer(dir);
+  try {
+    const list = await (await fetch(new URL('/api/records', server.url))).json();
+    if (list.length < records) throw new Error(`only ${list.length} records from ${files} files`);
+    for (const record of list.slice(records)) rmSync(join(dir, record.Filename));
+  } finally {
+    await server.stop();
+  }
   return dir;
+}
+
+// Serves `documents` at "/?layout=<name>" and passes every other request on
+// to the program, keeping its answers for the next page load.
+async function startMirror(programUrl, documents) {
+  const kept = new Map();
+  const server = createServer(async (request, response) => {
+    const address = new URL(request.url, 'http://127.0.0.1');
+    if (address.pathname === '/' && documents[address.searchParams.get('layout')] !== undefined) {
+      response.writeHead(200, { 'Content-Type': 'text/html; charset=utf-8' });
+      response.end(documents[address.searchParams.get('layout')]);
+      return;
+    }
+    if (!kept.has(request.url)) {
+      const answer = await fetch(new URL(request.url, programUrl));
+      kept.set(request.url, {
+        status: answer.status,
+        type: answer.headers.get('content-type') ?? 'application/octet-stream',
+        body: Buffer.from(await answer.arrayBuffer()),
+      });
+    }
+    const { status, type, body } = kept.get(request.url);
+    response.writeHead(status, { 'Content-Type': type, 'Content-Length': body.length });
+    response.end(body);
+  });
+  await new Promise((done) => server.listen(0, '127.0.0.1', done));
+  return { url: `http://127.0.0.1:${server.address().port}/`, close: () => new Promise((done) => server.close(done)) };
 }
 
 function median(values) {
@@ -80,17 +121,13 @@ function literalLayout(html) {
 // Letters typed one at a time into the search field, as a user would.
 const TYPED = ['0', '09', '091', '0912', 'r', 're', 'rec', 'rec-', 'rec-1', 'rec-12'];
 
-// Loads the page (`document` handed over in place of the server's answer when
-// given) and returns the first paint and the first frame that shows the drawn
-// dashboard, in ms after navigation.
-async function loadDashboard(browser, url, document) {
+// Loads the page at `url` and returns the first contentful paint and the
+// first frame that shows the drawn dashboard, in ms after navigation.
+async function loadDashboard(browser, url) {
   const context = await browser.newContext({ viewport: { width: 1280, height: 900 } });
   const page = await context.newPage();
   const errors = [];
   page.on('pageerror', (error) => errors.push(String(error)));
-  if (document !== undefined) {
-    await page.route(url, (route) => route.fulfill({ status: 200, contentType: 'text/html; charset=utf-8', body: document }));
-  }
   // Checked before every frame: once the dashboard holds its totals and both
   // charts, the frame about to be made shows it; the task after it notes the time.
   await page.addInitScript(() => {
@@ -151,32 +188,38 @@ async function searchAndAnalytics(page) {
 
 // Every layout once per run, in turn, so that other work on the machine falls
 // on all of them alike.
-async function measure(browser, url, { compareLayouts }) {
-  const served = await (await fetch(url)).text();
-  const layouts = { served: undefined };
+async function measure(browser, programUrl, { compareLayouts }) {
+  const layouts = { served: programUrl };
+  let mirror;
   if (compareLayouts) {
-    layouts.handed = served;
-    layouts.literal = literalLayout(served);
+    const served = await (await fetch(programUrl)).text();
+    mirror = await startMirror(programUrl, { json: served, literal: literalLayout(served) });
+    layouts.json = mirror.url + '?layout=json';
+    layouts.literal = mirror.url + '?layout=literal';
   }
   const samples = {};
   for (const key of ['firstKey', 'slowestKey', 'analytics', 'analyticsAgain']) samples[key] = [];
   for (const layout of Object.keys(layouts)) samples[layout] = { drawn: [], paint: [] };
   let records = 0;
-  for (let run = 0; run < runs; run++) {
-    for (const [layout, document] of Object.entries(layouts)) {
-      const { context, page, times } = await loadDashboard(browser, url, document);
-      records = times.records;
-      samples[layout].drawn.push(times.drawn);
-      samples[layout].paint.push(times.paint);
-      if (layout === 'served') {
-        const later = await searchAndAnalytics(page);
-        samples.firstKey.push(later.firstKey);
-        samples.slowestKey.push(later.slowestKey);
-        samples.analytics.push(later.first);
-        samples.analyticsAgain.push(later.again);
+  try {
+    for (let run = 0; run < runs; run++) {
+      for (const [layout, url] of Object.entries(layouts)) {
+        const { context, page, times } = await loadDashboard(browser, url);
+        records = times.records;
+        samples[layout].drawn.push(times.drawn);
+        samples[layout].paint.push(times.paint);
+        if (layout === 'served') {
+          const later = await searchAndAnalytics(page);
+          samples.firstKey.push(later.firstKey);
+          samples.slowestKey.push(later.slowestKey);
+          samples.analytics.push(later.first);
+          samples.analyticsAgain.push(later.again);
+        }
+        await context.close();
       }
-      await context.close();
     }
+  } finally {
+    await mirror?.close();
   }
   const result = { records };
   for (const [key, values] of Object.entries(samples)) {
@@ -185,8 +228,8 @@ async function measure(browser, url, { compareLayouts }) {
   return result;
 }
 
-async function measureFolder(browser, count, options) {
-  const dir = makeRecordings(count);
+async function measureFolder(browser, records, options) {
+  const dir = await makeRecordings(records);
   let server;
   try {
     server = await startServer(dir);
@@ -210,16 +253,16 @@ try {
   console.log(`dashboard at ${large.records} records`.padEnd(58) + 'first paint'.padStart(12) + 'drawn'.padStart(10));
   const layoutRows = [
     ['records in a JSON data block, served by the program', large.served],
-    ['records in a JSON data block, handed over', large.handed],
-    ['records as a script literal, handed over (baseline)', large.literal],
+    ['records in a JSON data block, from the mirror', large.json],
+    ['records as a script literal, from the mirror (baseline)', large.literal],
   ];
   for (const [name, times] of layoutRows) {
     console.log(('  ' + name).padEnd(58) + ms(times.paint).padStart(12) + ms(times.drawn).padStart(10));
   }
   console.log(
     '  ratio JSON block / literal'.padEnd(58) +
-      (large.handed.paint / large.literal.paint).toFixed(2).padStart(12) +
-      (large.handed.drawn / large.literal.drawn).toFixed(2).padStart(10) +
+      (large.json.paint / large.literal.paint).toFixed(2).padStart(12) +
+      (large.json.drawn / large.literal.drawn).toFixed(2).padStart(10) +
       `   drawn ${verdict(large.served.drawn, TARGETS.dashboard)}`
   );
   console.log('');

@@ -21,7 +21,6 @@ let filteredRecordings = RECORDS.slice();
 const charts = {};
 
 // Single-recording player.
-let playerInterval = null;
 let playerSeconds = 0;
 let playerTotal = 0;
 let isPlaying = false;
