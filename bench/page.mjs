@@ -1,12 +1,24 @@
 // Page speed with a large recorder folder, against the real program in
-// headless Chromium: time from navigation to a drawn dashboard, one filter run
-// per typed search keystroke, and drawing the analytics page. Each is measured
-// at 50,000 recordings and, in the same run, at 1,000 as the baseline; the
-// ratios show how the page scales.
+// headless Chromium.
+//
+// Dashboard: the time from navigation to the first frame that shows the drawn
+// dashboard (its totals, latest recordings and both charts), and to the first
+// contentful paint (the shell). The page as the program serves it, with the
+// records in a JSON data block, is compared in the same run with the same
+// document in the literal layout that the page had before: the records as a
+// script literal (`const RECORDS = [...]`) compiled with the page's script.
+// Both documents also come from one small mirror server in this process
+// (which passes every other request on to the program), so that only the
+// layout differs between them. Medians over --runs.
+//
+// Search keystrokes, one filter run each, and drawing the analytics page are
+// measured at --count records and at --baseline records (1,000) in the same
+// run; the ratios show how the page scales.
 //
 //   node bench/page.mjs [--count N] [--baseline N] [--runs N]
 //   QUELLIN_BUILD=build/c2 node bench/page.mjs
 import { spawnSync } from 'node:child_process';
+import { createServer } from 'node:http';
 import { existsSync, mkdtempSync, rmSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join, resolve, dirname } from 'node:path';
@@ -28,7 +40,7 @@ const { playerPath, samplePath, startServer } = await import('../tests/support/p
 const { launchBrowser } = await import('../tests/page/support/browser.mjs');
 
 // Targets at 50,000 recordings, in milliseconds.
-const TARGETS = { dashboard: 1500, search: 50, analytics: 1000 };
+const TARGETS = { dashboard: 1000, search: 20, analytics: 500 };
 
 function buildIfMissing() {
   if (existsSync(playerPath) && existsSync(samplePath)) return;
@@ -43,119 +55,232 @@ function buildIfMissing() {
   }
 }
 
-function makeRecordings(count) {
+// A folder whose catalogue gives exactly `records` records: the generator
+// makes some files that yield none, so it makes more, and the records past
+// the wanted number lose their files.
+async function makeRecordings(records) {
   const dir = mkdtempSync(join(tmpdir(), 'quellin-bench-'));
-  const result = spawnSync(samplePath, [dir, '--count', String(count), '--seconds', '0'], { encoding: 'utf8' });
+  const files = Math.ceil(records * 1.1);
+  const result = spawnSync(samplePath, [dir, '--count', String(files), '--seconds', '0'], { encoding: 'utf8' });
   if (result.status !== 0) throw new Error(`quellin-sample failed: ${result.stderr}`);
+  const server = await startServer(dir);
+  try {
+    const list = await (await fetch(new URL('/api/records', server.url))).json();
+    if (list.length < records) throw new Error(`only ${list.length} records from ${files} files`);
+    for (const record of list.slice(records)) rmSync(join(dir, record.Filename));
+  } finally {
+    await server.stop();
+  }
   return dir;
 }
 
-// The best of the runs: other work on the machine only ever adds time.
-const best = (values) => Math.min(...values);
+// Serves `documents` at "/?layout=<name>" and passes every other request on
+// to the program, keeping its answers for the next page load.
+async function startMirror(programUrl, documents) {
+  const kept = new Map();
+  const server = createServer(async (request, response) => {
+    const address = new URL(request.url, 'http://127.0.0.1');
+    if (address.pathname === '/' && documents[address.searchParams.get('layout')] !== undefined) {
+      response.writeHead(200, { 'Content-Type': 'text/html; charset=utf-8' });
+      response.end(documents[address.searchParams.get('layout')]);
+      return;
+    }
+    if (!kept.has(request.url)) {
+      const answer = await fetch(new URL(request.url, programUrl));
+      kept.set(request.url, {
+        status: answer.status,
+        type: answer.headers.get('content-type') ?? 'application/octet-stream',
+        body: Buffer.from(await answer.arrayBuffer()),
+      });
+    }
+    const { status, type, body } = kept.get(request.url);
+    response.writeHead(status, { 'Content-Type': type, 'Content-Length': body.length });
+    response.end(body);
+  });
+  await new Promise((done) => server.listen(0, '127.0.0.1', done));
+  return { url: `http://127.0.0.1:${server.address().port}/`, close: () => new Promise((done) => server.close(done)) };
+}
+
+function median(values) {
+  const sorted = values.filter((v) => v !== undefined).sort((a, b) => a - b);
+  if (sorted.length === 0) return NaN;
+  const mid = Math.floor(sorted.length / 2);
+  return sorted.length % 2 ? sorted[mid] : (sorted[mid - 1] + sorted[mid]) / 2;
+}
+
+// The served document turned back into the literal layout: the data block
+// removed and its JSON put where the script reads it.
+const DATA_BLOCK = /<script type="application\/json" id="records-data">([\s\S]*?)<\/script>\n?/;
+const READ_BLOCK = "JSON.parse(document.getElementById('records-data').textContent)";
+function literalLayout(html) {
+  const match = html.match(DATA_BLOCK);
+  if (!match || !html.includes(READ_BLOCK)) throw new Error('the page has no records data block to turn into a literal');
+  return html.replace(DATA_BLOCK, '').replace(READ_BLOCK, () => match[1]);
+}
 
 // Letters typed one at a time into the search field, as a user would.
 const TYPED = ['0', '09', '091', '0912', 'r', 're', 'rec', 'rec-', 'rec-1', 'rec-12'];
 
-async function measure(browser, url) {
-  const dashboard = [];
-  const search = [];
-  const analyticsFirst = [];
-  const analyticsAgain = [];
-  let records = 0;
-  for (let run = 0; run < runs; run++) {
-    const context = await browser.newContext({ viewport: { width: 1280, height: 900 } });
-    const page = await context.newPage();
-    const errors = [];
-    page.on('pageerror', (error) => errors.push(String(error)));
-    // The start-up script has run by DOMContentLoaded; the frame after it is
-    // the first one that shows the drawn dashboard.
-    await page.addInitScript(() => {
-      document.addEventListener('DOMContentLoaded', () => {
-        requestAnimationFrame(() => setTimeout(() => (window.benchDrawn = performance.now())));
-      });
-    });
-    await page.goto(url);
-    await page.waitForFunction(() => window.benchDrawn !== undefined, null, { timeout: 60000 });
-    dashboard.push(await page.evaluate(() => window.benchDrawn));
-    records = await page.evaluate(() => RECORDS.length);
-    // Let the page settle as a user would before typing.
-    await page.waitForTimeout(500);
-
-    const times = await page.evaluate(async (typed) => {
-      const nextFrame = () => new Promise((done) => requestAnimationFrame(() => setTimeout(done)));
-      navigate('recordings');
-      await nextFrame();
-      const input = document.getElementById('rec-search');
-      const keystrokes = [];
-      for (const text of typed) {
-        input.value = text;
-        const start = performance.now();
-        input.dispatchEvent(new Event('input'));
-        keystrokes.push(performance.now() - start);
-        await nextFrame();
+// Loads the page at `url` and returns the first contentful paint and the
+// first frame that shows the drawn dashboard, in ms after navigation.
+async function loadDashboard(browser, url) {
+  const context = await browser.newContext({ viewport: { width: 1280, height: 900 } });
+  const page = await context.newPage();
+  const errors = [];
+  page.on('pageerror', (error) => errors.push(String(error)));
+  // Checked before every frame: once the dashboard holds its totals and both
+  // charts, the frame about to be made shows it; the task after it notes the time.
+  await page.addInitScript(() => {
+    const check = () => {
+      let drawn = false;
+      try {
+        drawn = charts.outcome !== undefined && charts.volume !== undefined && document.getElementById('recent-table').children.length > 0;
+      } catch {
+        // The page's script has not run yet.
       }
-      input.value = '';
-      input.dispatchEvent(new Event('input'));
-      const drawAnalytics = async () => {
-        const start = performance.now();
-        navigate('analytics');
-        await nextFrame();
-        return performance.now() - start;
-      };
-      const first = await drawAnalytics();
-      navigate('dashboard');
-      await nextFrame();
-      const again = await drawAnalytics();
-      return { keystrokes, first, again };
-    }, TYPED);
-    search.push(Math.max(...times.keystrokes));
-    analyticsFirst.push(times.first);
-    analyticsAgain.push(times.again);
-    if (errors.length) throw new Error(`page errors: ${errors.join('\n')}`);
-    await context.close();
-  }
-  return {
-    records,
-    dashboard: best(dashboard),
-    search: best(search),
-    analytics: best(analyticsFirst),
-    analyticsAgain: best(analyticsAgain),
-  };
+      if (drawn) setTimeout(() => (window.benchDrawn = performance.now()));
+      else requestAnimationFrame(check);
+    };
+    requestAnimationFrame(check);
+  });
+  await page.goto(url);
+  await page.waitForFunction(() => window.benchDrawn !== undefined, null, { timeout: 60000 });
+  const times = await page.evaluate(() => ({
+    drawn: window.benchDrawn,
+    paint: performance.getEntriesByType('paint').find((entry) => entry.name === 'first-contentful-paint')?.startTime,
+    records: RECORDS.length,
+  }));
+  if (errors.length) throw new Error(`page errors: ${errors.join('\n')}`);
+  return { context, page, times };
 }
 
-async function measureFolder(browser, count) {
-  const dir = makeRecordings(count);
+async function searchAndAnalytics(page) {
+  // Let the page settle as a user would before typing.
+  await page.waitForTimeout(500);
+  return page.evaluate(async (typed) => {
+    const nextFrame = () => new Promise((done) => requestAnimationFrame(() => setTimeout(done)));
+    navigate('recordings');
+    await nextFrame();
+    const input = document.getElementById('rec-search');
+    const keystrokes = [];
+    for (const text of typed) {
+      input.value = text;
+      const start = performance.now();
+      input.dispatchEvent(new Event('input'));
+      keystrokes.push(performance.now() - start);
+      await nextFrame();
+    }
+    input.value = '';
+    input.dispatchEvent(new Event('input'));
+    const drawAnalytics = async () => {
+      const start = performance.now();
+      navigate('analytics');
+      await nextFrame();
+      return performance.now() - start;
+    };
+    const first = await drawAnalytics();
+    navigate('dashboard');
+    await nextFrame();
+    const again = await drawAnalytics();
+    return { firstKey: keystrokes[0], slowestKey: Math.max(...keystrokes), first, again };
+  }, TYPED);
+}
+
+// Every layout once per run, in turn, so that other work on the machine falls
+// on all of them alike.
+async function measure(browser, programUrl, { compareLayouts }) {
+  const layouts = { served: programUrl };
+  let mirror;
+  if (compareLayouts) {
+    const served = await (await fetch(programUrl)).text();
+    mirror = await startMirror(programUrl, { json: served, literal: literalLayout(served) });
+    layouts.json = mirror.url + '?layout=json';
+    layouts.literal = mirror.url + '?layout=literal';
+  }
+  const samples = {};
+  for (const key of ['firstKey', 'slowestKey', 'analytics', 'analyticsAgain']) samples[key] = [];
+  for (const layout of Object.keys(layouts)) samples[layout] = { drawn: [], paint: [] };
+  let records = 0;
+  try {
+    for (let run = 0; run < runs; run++) {
+      for (const [layout, url] of Object.entries(layouts)) {
+        const { context, page, times } = await loadDashboard(browser, url);
+        records = times.records;
+        samples[layout].drawn.push(times.drawn);
+        samples[layout].paint.push(times.paint);
+        if (layout === 'served') {
+          const later = await searchAndAnalytics(page);
+          samples.firstKey.push(later.firstKey);
+          samples.slowestKey.push(later.slowestKey);
+          samples.analytics.push(later.first);
+          samples.analyticsAgain.push(later.again);
+        }
+        await context.close();
+      }
+    }
+  } finally {
+    await mirror?.close();
+  }
+  const result = { records };
+  for (const [key, values] of Object.entries(samples)) {
+    result[key] = Array.isArray(values) ? median(values) : { drawn: median(values.drawn), paint: median(values.paint) };
+  }
+  return result;
+}
+
+async function measureFolder(browser, records, options) {
+  const dir = await makeRecordings(records);
   let server;
   try {
     server = await startServer(dir);
-    return await measure(browser, server.url);
+    return await measure(browser, server.url, options);
   } finally {
     await server?.stop();
     rmSync(dir, { recursive: true, force: true });
   }
 }
 
+const ms = (value) => (Number.isFinite(value) ? value.toFixed(1) : '—');
+const verdict = (value, target) => `< ${target} ms ${value <= target ? 'ok' : 'OVER'}`;
+
 buildIfMissing();
 const browser = await launchBrowser();
 try {
-  const base = await measureFolder(browser, Number(args.baseline));
-  const large = await measureFolder(browser, Number(args.count));
-  const rows = [
-    ['navigation to drawn dashboard', 'dashboard', TARGETS.dashboard],
-    ['slowest search keystroke (applyFilters)', 'search', TARGETS.search],
-    ['analytics page, first visit', 'analytics', TARGETS.analytics],
-    ['analytics page, later visit', 'analyticsAgain', TARGETS.analytics],
+  const base = await measureFolder(browser, Number(args.baseline), { compareLayouts: false });
+  const large = await measureFolder(browser, Number(args.count), { compareLayouts: true });
+  console.log(`median of ${runs} runs; baseline ${base.records} records, large ${large.records} records`);
+  console.log('');
+  console.log(`dashboard at ${large.records} records`.padEnd(58) + 'first paint'.padStart(12) + 'drawn'.padStart(10));
+  const layoutRows = [
+    ['records in a JSON data block, served by the program', large.served],
+    ['records in a JSON data block, from the mirror', large.json],
+    ['records as a script literal, from the mirror (baseline)', large.literal],
   ];
-  console.log(`best of ${runs} runs; baseline ${base.records} records, large ${large.records} records`);
+  for (const [name, times] of layoutRows) {
+    console.log(('  ' + name).padEnd(58) + ms(times.paint).padStart(12) + ms(times.drawn).padStart(10));
+  }
+  console.log(
+    '  ratio JSON block / literal'.padEnd(58) +
+      (large.json.paint / large.literal.paint).toFixed(2).padStart(12) +
+      (large.json.drawn / large.literal.drawn).toFixed(2).padStart(10) +
+      `   drawn ${verdict(large.served.drawn, TARGETS.dashboard)}`
+  );
+  console.log('');
+  const rows = [
+    ['navigation to drawn dashboard', base.served.drawn, large.served.drawn, TARGETS.dashboard],
+    ['first search keystroke (one filter run)', base.firstKey, large.firstKey, TARGETS.search],
+    ['slowest search keystroke', base.slowestKey, large.slowestKey, TARGETS.search],
+    ['analytics page, first visit', base.analytics, large.analytics, TARGETS.analytics],
+    ['analytics page, later visit', base.analyticsAgain, large.analyticsAgain, TARGETS.analytics],
+  ];
   console.log('measure'.padEnd(42) + 'baseline ms'.padStart(12) + 'large ms'.padStart(10) + 'ratio'.padStart(8) + '  target');
-  for (const [name, key, target] of rows) {
-    const verdict = large[key] <= target ? 'ok' : 'OVER';
+  for (const [name, baseValue, largeValue, target] of rows) {
     console.log(
       name.padEnd(42) +
-        base[key].toFixed(1).padStart(12) +
-        large[key].toFixed(1).padStart(10) +
-        (large[key] / base[key]).toFixed(1).padStart(8) +
-        `  < ${target} ms ${verdict}`
+        ms(baseValue).padStart(12) +
+        ms(largeValue).padStart(10) +
+        (largeValue / baseValue).toFixed(1).padStart(8) +
+        `  ${verdict(largeValue, target)}`
     );
   }
 } finally {

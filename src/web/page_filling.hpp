@@ -13,8 +13,9 @@ inline constexpr std::string_view todayPlaceholder = "%TODAY_JALALI%";
 
 // Both placeholders are located in the template before anything is inserted,
 // so a record value that happens to hold "%TODAY_JALALI%" stays as it is. The
-// records go in as compact JSON, which escapes "<", ">", "&", U+2028 and
-// U+2029 and so cannot end the script element they stand in.
+// records go in as compact JSON, which writes no "<" at all ("<", ">", "&",
+// U+2028 and U+2029 are escaped): no value can end the data block they stand
+// in, nor open a comment that would hide its end tag.
 std::string generateHTML(std::span<const Record> records, std::string_view todayJalali,
                          std::string_view pageTemplate);
 

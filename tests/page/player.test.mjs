@@ -1,5 +1,6 @@
 // The single-recording player with real audio from the real program: details,
-// play/stop, seeking, skipping, volume, download and closing.
+// play/stop and pause, seeking, skipping, speed and volume, download, closing,
+// recordings that cannot play, the keyboard and the media panel.
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
 import { readFileSync, rmSync } from 'node:fs';
@@ -7,6 +8,7 @@ import { join } from 'node:path';
 import { makeFolder, removeFolder, startServer } from '../support/program.mjs';
 import { launchBrowser, openPage, screenshot, assertNoProblems } from './support/browser.mjs';
 import { wav, metadata, persian } from './support/recordings.mjs';
+import { foreignCodecWav, cutShortWav } from './support/unplayable.mjs';
 
 const ODD_NAME = 'call #1 50% ?.wav';
 const MARKUP_CHANNEL = '<i>m</i>&';
@@ -20,7 +22,11 @@ const files = {
   'gone.wav': wav({ seconds: 1, text: metadata({ at: '2024/06/02 10:00:00', channel: 'G', caller: '0914' }) }),
   // No Info line: the record still carries its file's name.
   'nameless.wav': wav({ seconds: 1, text: metadata({ date: '1403/01/02', caller: '0918' }) }),
+  'cut.wav': cutShortWav(metadata({ at: '2024/06/01 10:00:00', channel: 'C', caller: '0915' })),
+  'gsm.wav': foreignCodecWav(metadata({ at: '2024/05/31 10:00:00', channel: 'F', caller: '0916' })),
 };
+const UNPLAYABLE = 'این ضبط پخش نمی‌شود: فایل در دسترس نیست، ناقص است یا مرورگر قالب آن را پشتیبانی نمی‌کند.';
+const REFUSED = 'مرورگر اجازه پخش نداد؛ دوباره دکمه پخش را بزنید.';
 
 let folder;
 let server;
@@ -188,17 +194,56 @@ test('the download saves the file under its own name and shows the toast', async
   await context.close();
 });
 
-test('the slider sets the volume of the current element only; a new one starts at full volume', async () => {
+test('the volume slider applies to every new element, and volume and speed are remembered', async () => {
   const { page, problems, context } = await openPage(browser, server.url);
   await openByName(page, 'long.wav');
-  assert.equal(await page.evaluate(() => [currentAudio.volume, document.getElementById('volume').value].join()), '1,80');
+  assert.deepEqual(await page.evaluate(() => [currentAudio.volume, document.getElementById('volume').value]), [0.8, '80']);
   await page.locator('#volume').fill('40');
   await page.evaluate(() => { window.first = currentAudio; });
   assert.equal(await page.evaluate(() => currentAudio.volume), 0.4);
   await openByName(page, 'short.wav');
-  assert.deepEqual(await page.evaluate(() => [currentAudio.volume, document.getElementById('volume').value, window.first.volume]), [1, '40', 0.4]);
+  assert.deepEqual(await page.evaluate(() => [currentAudio.volume, document.getElementById('volume').value, window.first.volume]), [0.4, '40', 0.4]);
   await page.locator('#volume').fill('60');
   assert.deepEqual(await page.evaluate(() => [currentAudio.volume, window.first.volume]), [0.6, 0.4]);
+  await page.selectOption('#player-speed', '1.5');
+
+  // After a reload, in the player and in the playlist.
+  await page.reload();
+  await openByName(page, 'long.wav');
+  assert.deepEqual(
+    await page.evaluate(() => [currentAudio.volume, currentAudio.playbackRate, document.getElementById('volume').value, document.getElementById('player-speed').value]),
+    [0.6, 1.5, '60', '1.5']
+  );
+  await page.keyboard.press('Escape');
+  await page.click('nav [data-page="recordings"]');
+  await page.selectOption('#rec-channel', 'SRV');
+  await page.click('#play-all-btn');
+  assert.deepEqual(
+    await page.evaluate(() => [plAudio.volume, plAudio.playbackRate, document.getElementById('pl-volume').value, document.getElementById('pl-speed').value]),
+    [0.6, 1.5, '60', '1.5']
+  );
+  assertNoProblems(problems);
+  await context.close();
+});
+
+test('each speed plays at that rate with the pitch kept, and a new element keeps it', async () => {
+  const { page, problems, context } = await openPage(browser, server.url);
+  await openLoaded(page, 'long.wav');
+  const labels = await page.$$eval('#player-speed option', (options) => options.map((o) => [o.value, o.textContent]));
+  assert.deepEqual(labels, [['0.75', '۰٫۷۵×'], ['1', '۱×'], ['1.25', '۱٫۲۵×'], ['1.5', '۱٫۵×'], ['2', '۲×']]);
+  await page.click('#play-btn');
+  for (const [speed] of labels) {
+    await page.selectOption('#player-speed', speed);
+    const start = await page.evaluate(() => currentAudio.currentTime);
+    await page.waitForFunction((t) => currentAudio.currentTime > t + 0.3, start);
+    assert.deepEqual(
+      await page.evaluate(() => [currentAudio.playbackRate, currentAudio.preservesPitch, currentAudio.paused]),
+      [Number(speed), true, false],
+      `speed ${speed}`
+    );
+  }
+  await openByName(page, 'short.wav');
+  assert.equal(await page.evaluate(() => currentAudio.playbackRate), 2);
   assertNoProblems(problems);
   await context.close();
 });
@@ -271,11 +316,9 @@ test('no record and a missing file open or play nothing; a record without an Inf
   await page.click('#skip-fwd');
   assert.deepEqual((await player(page)).at, 0);
   await page.click('#play-btn');
-  await page.waitForTimeout(300);
+  await page.waitForFunction(() => !document.getElementById('player-message').classList.contains('hidden'));
   const refused = await player(page);
-  assert.deepEqual([refused.playing, refused.icon, refused.at, refused.current], [true, 'pause', 0, '۰:۰۰']);
-  await page.click('#play-btn');
-  assert.deepEqual((await player(page)).icon, 'play');
+  assert.deepEqual([refused.playing, refused.icon, refused.at, refused.current], [false, 'play', 0, '۰:۰۰']);
 
   await openByName(page, 'nameless.wav');
   assert.equal(await page.textContent('#player-title'), 'nameless.wav');
@@ -284,8 +327,248 @@ test('no record and a missing file open or play nothing; a record without an Inf
   assert.equal(new URL(download.url()).pathname, '/files/nameless.wav');
   assert.deepEqual(readFileSync(await download.path()), files['nameless.wav']);
 
-  // Only the two refused audio loads may reach the console.
+  // Only the refused audio loads may reach the console.
   assert.ok(problems.errors.every((text) => /404/.test(text)), problems.errors.join('\n'));
   assert.deepEqual(problems.outside, []);
+  await context.close();
+});
+
+// Each kind of recording that cannot play, opened and then played, and
+// played at once before its failure is known: a short message, the stopped
+// state with the play icon, and nothing playing.
+const UNPLAYABLE_CASES = [
+  ['a file missing from the folder', 'gone.wav'],
+  ['a file cut short inside its header', 'cut.wav'],
+  ['a codec the browser lacks', 'gsm.wav'],
+];
+for (const [name, file] of UNPLAYABLE_CASES) {
+  test(`${name}: a message and the stopped state`, async () => {
+    const { page, problems, context } = await openPage(browser, server.url);
+    const message = () => page.evaluate(() => {
+      const element = document.getElementById('player-message');
+      return element.classList.contains('hidden') ? '' : element.textContent;
+    });
+    await openByName(page, file);
+    await page.waitForFunction(() => !document.getElementById('player-message').classList.contains('hidden'));
+    assert.equal(await message(), UNPLAYABLE);
+    await page.click('#play-btn');
+    assert.deepEqual(await player(page), {
+      open: true, playing: false, icon: 'play', paused: true, at: 0, current: '۰:۰۰', total: '۰:۰۰', fill: '0%',
+    });
+    assert.equal(await message(), UNPLAYABLE);
+
+    // Play pressed before the failure is known: it ends stopped all the same.
+    await page.evaluate((filename) => {
+      openPlayer(RECORDS.findIndex((r) => r.Filename === filename));
+      togglePlay();
+    }, file);
+    assert.equal(await message(), '', 'the message belongs to the recording it was shown for');
+    await page.waitForFunction(() => !document.getElementById('player-message').classList.contains('hidden'));
+    const state = await player(page);
+    assert.deepEqual([state.playing, state.icon, state.paused], [false, 'play', true]);
+    // A playable recording opened next plays, and clears the message.
+    await openLoaded(page, 'short.wav');
+    assert.equal(await message(), '');
+    await page.click('#play-btn');
+    await page.waitForFunction(() => currentAudio.currentTime > 0.2);
+    assert.equal((await player(page)).playing, true);
+    assert.ok(problems.errors.every((text) => /404|Failed to load/.test(text)), problems.errors.join('\n'));
+    await context.close();
+  });
+}
+
+test('a refused play request ends in the stopped state with a message', async () => {
+  const { page, problems, context } = await openPage(browser, 'about:blank');
+  await page.addInitScript(() => {
+    HTMLMediaElement.prototype.play = function play() {
+      return Promise.reject(new DOMException('Playback needs a user gesture', 'NotAllowedError'));
+    };
+  });
+  await page.goto(server.url);
+  await openLoaded(page, 'long.wav');
+  await page.click('#play-btn');
+  await page.waitForFunction(() => !document.getElementById('player-message').classList.contains('hidden'));
+  assert.equal(await page.textContent('#player-message'), REFUSED);
+  assert.deepEqual(await player(page), {
+    open: true, playing: false, icon: 'play', paused: true, at: 0, current: '۰:۰۰', total: '۱:۰۰', fill: '0%',
+  });
+  assertNoProblems(problems);
+  await context.close();
+});
+
+test('the separate pause keeps the position, as does Space; the play button still stops and rewinds', async () => {
+  const { page, problems, context } = await openPage(browser, server.url);
+  await openLoaded(page, 'long.wav');
+  assert.equal(await page.isDisabled('#player-pause'), true, 'nothing to pause while stopped');
+  await page.click('#play-btn');
+  await page.waitForFunction(() => currentAudio.currentTime > 0.6);
+  await page.click('#player-pause');
+  const paused = await player(page);
+  assert.deepEqual([paused.playing, paused.icon, paused.paused, paused.at > 0.5], [false, 'play', true, true]);
+  assert.equal(await page.textContent('#player-pause'), 'ادامه');
+  const at = await page.evaluate(() => currentAudio.currentTime);
+  await page.waitForTimeout(300);
+  assert.equal(await page.evaluate(() => currentAudio.currentTime), at);
+
+  await page.click('#player-pause');
+  await page.waitForFunction((t) => currentAudio.currentTime > t + 0.2, at);
+  assert.equal(await page.textContent('#player-pause'), 'مکث');
+
+  // Space with the play button focused pauses rather than stopping.
+  await page.focus('#play-btn');
+  await page.keyboard.press('Space');
+  const spaced = await player(page);
+  assert.deepEqual([spaced.playing, spaced.paused, spaced.at > 0.5], [false, true, true]);
+  await page.keyboard.press('Space');
+  assert.equal((await player(page)).playing, true);
+
+  // The play button in the playing state stops and rewinds.
+  await page.click('#play-btn');
+  const stopped = await player(page);
+  assert.deepEqual([stopped.playing, stopped.icon, stopped.at], [false, 'play', 0]);
+  assert.equal(await page.isDisabled('#player-pause'), true);
+  assertNoProblems(problems);
+  await context.close();
+});
+
+test('the window is a dialog: focus moves in, Tab stays inside, Esc closes and focus goes back', async () => {
+  const { page, problems, context } = await openPage(browser, server.url);
+  const dialog = await page.evaluate(() => {
+    const panel = document.getElementById('player-dialog');
+    return [panel.getAttribute('role'), panel.getAttribute('aria-modal'), document.getElementById(panel.getAttribute('aria-labelledby')).id];
+  });
+  assert.deepEqual(dialog, ['dialog', 'true', 'player-title']);
+  const opener = page.locator('#recent-table tr:first-child button');
+  await opener.focus();
+  await page.keyboard.press('Enter');
+  assert.equal(await page.evaluate(() => document.activeElement.id), 'play-btn');
+
+  const focusInside = () => page.evaluate(() => document.getElementById('player-dialog').contains(document.activeElement));
+  const seen = new Set();
+  for (let i = 0; i < 14; i++) {
+    await page.keyboard.press('Tab');
+    assert.equal(await focusInside(), true, `Tab ${i + 1}`);
+    seen.add(await page.evaluate(() => document.activeElement.id));
+  }
+  for (const id of ['player-close', 'play-btn', 'progress-bar', 'skip-back', 'skip-fwd', 'player-speed', 'volume', 'player-download']) {
+    assert.ok(seen.has(id), `${id} is reached by Tab`);
+  }
+  await page.focus('#player-close');
+  await page.keyboard.press('Shift+Tab');
+  assert.equal(await page.evaluate(() => document.activeElement.id), 'player-download');
+
+  // The controls are named for assistive technology.
+  for (const [label, id] of [['سرعت پخش', 'player-speed'], ['بلندی صدا', 'volume'], ['موقعیت پخش', 'progress-bar']]) {
+    assert.equal(await page.locator('#player-dialog').getByLabel(label, { exact: true }).getAttribute('id'), id);
+  }
+
+  await page.keyboard.press('Escape');
+  assert.equal((await player(page)).open, false);
+  assert.equal(await opener.evaluate((button) => button === document.activeElement), true);
+  assertNoProblems(problems);
+  await context.close();
+});
+
+test('the progress bar is a slider: the arrow keys seek by ten seconds, Home and End to the ends', async () => {
+  const { page, problems, context } = await openPage(browser, server.url);
+  await openLoaded(page, 'long.wav');
+  await page.focus('#progress-bar');
+  const slider = () => page.evaluate(() => {
+    const bar = document.getElementById('progress-bar');
+    return ['aria-valuemin', 'aria-valuemax', 'aria-valuenow', 'aria-valuetext'].map((name) => bar.getAttribute(name)).join(' | ')
+      + ' | ' + Math.round(currentAudio.currentTime);
+  });
+  const KEYS = [
+    ['ArrowRight', '0 | 60 | 10 | ۰:۱۰ از ۱:۰۰ | 10'],
+    ['ArrowRight', '0 | 60 | 20 | ۰:۲۰ از ۱:۰۰ | 20'],
+    ['ArrowLeft', '0 | 60 | 10 | ۰:۱۰ از ۱:۰۰ | 10'],
+    ['End', '0 | 60 | 60 | ۱:۰۰ از ۱:۰۰ | 60'],
+    ['ArrowRight', '0 | 60 | 60 | ۱:۰۰ از ۱:۰۰ | 60'],
+    ['Home', '0 | 60 | 0 | ۰:۰۰ از ۱:۰۰ | 0'],
+    ['ArrowLeft', '0 | 60 | 0 | ۰:۰۰ از ۱:۰۰ | 0'],
+  ];
+  for (const [key, expected] of KEYS) {
+    await page.keyboard.press(key);
+    assert.equal(await slider(), expected, key);
+  }
+  // The arrows seek from anywhere in the window but the sliders and lists,
+  // which keep their own.
+  await page.focus('#skip-fwd');
+  await page.keyboard.press('ArrowRight');
+  assert.equal(await slider(), '0 | 60 | 10 | ۰:۱۰ از ۱:۰۰ | 10');
+  await page.focus('#volume');
+  await page.keyboard.press('ArrowRight');
+  assert.equal(await slider(), '0 | 60 | 10 | ۰:۱۰ از ۱:۰۰ | 10');
+  assert.equal((await player(page)).playing, false);
+  assertNoProblems(problems);
+  await context.close();
+});
+
+test('the media panel gets the caller and date and drives play, pause and seeking', async () => {
+  const { page, problems, context } = await openPage(browser, 'about:blank');
+  await page.addInitScript(() => {
+    window.mediaActions = {};
+    const set = MediaSession.prototype.setActionHandler;
+    MediaSession.prototype.setActionHandler = function setActionHandler(action, handler) {
+      window.mediaActions[action] = handler;
+      return set.call(this, action, handler);
+    };
+  });
+  await page.goto(server.url);
+  await openLoaded(page, 'long.wav');
+  assert.equal(await page.evaluate(() => navigator.mediaSession.metadata.title), '۰۹۱۲ — ۱۴۰۳/۰۳/۱۶ ۱۳:۳۰:۰۰');
+  assert.deepEqual(await page.evaluate(() => [Boolean(mediaActions.nexttrack), Boolean(mediaActions.previoustrack)]), [false, false]);
+  await page.evaluate(() => mediaActions.play({ action: 'play' }));
+  await page.waitForFunction(() => currentAudio.currentTime > 0.2);
+  assert.equal(await page.evaluate(() => navigator.mediaSession.playbackState), 'playing');
+  await page.evaluate(() => mediaActions.pause({ action: 'pause' }));
+  assert.deepEqual([(await player(page)).playing, await page.evaluate(() => navigator.mediaSession.playbackState)], [false, 'paused']);
+  await page.evaluate(() => mediaActions.seekto({ action: 'seekto', seekTime: 30 }));
+  assert.equal((await player(page)).current, '۰:۳۰');
+  await page.evaluate(() => mediaActions.seekforward({ action: 'seekforward' }));
+  assert.equal((await player(page)).at, 40);
+  await page.evaluate(() => mediaActions.seekbackward({ action: 'seekbackward', seekOffset: 25 }));
+  assert.equal((await player(page)).at, 15);
+  await page.click('#player-close');
+  assert.equal(await page.evaluate(() => navigator.mediaSession.metadata), null);
+  assertNoProblems(problems);
+  await context.close();
+});
+
+test('the row of the recording that plays is marked in the list', async () => {
+  const { page, problems, context } = await openPage(browser, server.url);
+  await page.click('nav [data-page="recordings"]');
+  const marked = () => page.$$eval('[data-record].playing-row', (list) => list.map((e) => [e.tagName, e.dataset.record, e.getAttribute('aria-current')]));
+  const index = await page.evaluate(() => RECORDS.findIndex((r) => r.Filename === 'long.wav'));
+  await page.click(`#recordings-table tr[data-record="${index}"] button`);
+  assert.deepEqual(await marked(), [], 'opened, not yet playing');
+  await page.click('#play-btn');
+  assert.deepEqual(await marked(), [['TR', String(index), 'true'], ['DIV', String(index), 'true']]);
+  await page.click('#player-pause');
+  assert.equal((await marked()).length, 2, 'a paused recording stays marked');
+  await page.click('#player-close');
+  assert.deepEqual(await marked(), []);
+  assertNoProblems(problems);
+  await context.close();
+});
+
+test('both windows read right to left: the heading at the right, the close button at the left', async () => {
+  const { page, problems, context } = await openPage(browser, server.url);
+  const sides = async (heading, close) => {
+    const [h, c] = [await page.locator(heading).boundingBox(), await page.locator(close).boundingBox()];
+    return h.x + h.width > c.x + c.width && h.x > c.x ? 'heading right' : 'heading left';
+  };
+  await openByName(page, 'long.wav');
+  assert.equal(await sides('#player-title', '#player-close'), 'heading right');
+  await page.click('#player-close');
+  await page.click('nav [data-page="recordings"]');
+  await page.selectOption('#rec-channel', 'SRV');
+  await page.click('#play-all-btn');
+  assert.equal(await sides('#playlist-title', '#playlist-close'), 'heading right');
+  const item = page.locator('#playlist-items > button').first();
+  const [number, when] = [await item.locator('div').first().boundingBox(), await item.locator('div.shrink-0').boundingBox()];
+  assert.ok(number.x > when.x, 'the number at the item\'s right, the date and duration at its left');
+  await page.click('#playlist-close');
+  assertNoProblems(problems);
   await context.close();
 });

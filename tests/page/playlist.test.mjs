@@ -1,11 +1,15 @@
 // The play-all playlist with real, short recordings from the real program:
-// running through to the end, pause and resume, jumping, seeking, closing and
-// opening again over a new filtered list.
+// running through to the end, pause and resume, jumping, previous and next,
+// seeking, closing and opening again over a new filtered list, items that
+// cannot play, the keyboard and the media panel.
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
+import { rmSync } from 'node:fs';
+import { join } from 'node:path';
 import { makeFolder, removeFolder, startServer } from '../support/program.mjs';
 import { launchBrowser, openPage, screenshot, assertNoProblems } from './support/browser.mjs';
 import { wav, metadata, persian } from './support/recordings.mjs';
+import { foreignCodecWav, cutShortWav } from './support/unplayable.mjs';
 
 const ODD_NAME = 'call #2 50% ?.wav';
 const MARKUP_CHANNEL = `<b>x</b>&"'`;
@@ -15,6 +19,16 @@ const files = {
   'p3.wav': wav({ seconds: 1, frequency: 550, text: metadata({ at: '2024/06/05 10:03:00', channel: 'Run' }) }),
   'long.wav': wav({ seconds: 3, text: metadata({ at: '2024/06/05 10:02:00', channel: 'Long', caller: '0914', duration: 3 }) }),
   'markup.wav': wav({ seconds: 1, text: metadata({ at: '2024/06/05 10:01:00', channel: MARKUP_CHANNEL, caller: '0915', type: 'Missed_Call' }) }),
+  // Between two that play: a file removed after the start, one cut short
+  // inside its header, and one in a codec browsers lack.
+  'b1.wav': wav({ seconds: 1, text: metadata({ at: '2024/06/04 10:05:00', channel: 'Bad', caller: '0931' }) }),
+  'b2.wav': wav({ seconds: 1, text: metadata({ at: '2024/06/04 10:04:00', channel: 'Bad', caller: '0932' }) }),
+  'b3.wav': cutShortWav(metadata({ at: '2024/06/04 10:03:00', channel: 'Bad', caller: '0933' })),
+  'b4.wav': foreignCodecWav(metadata({ at: '2024/06/04 10:02:00', channel: 'Bad', caller: '0934' })),
+  'b5.wav': wav({ seconds: 1, text: metadata({ at: '2024/06/04 10:01:00', channel: 'Bad', caller: '0935' }) }),
+  'k1.wav': wav({ seconds: 25, text: metadata({ at: '2024/06/03 10:02:00', date: '1403/03/14', time: '13:32:00', channel: 'Keys', caller: '0941' }) }),
+  'k2.wav': wav({ seconds: 25, text: metadata({ at: '2024/06/03 10:01:00', channel: 'Keys', caller: '0942' }) }),
+  'k3.wav': wav({ seconds: 25, text: metadata({ at: '2024/06/03 10:00:00', channel: 'Keys', called: '0943' }) }),
 };
 
 let folder;
@@ -24,6 +38,7 @@ let browser;
 before(async () => {
   folder = makeFolder(files);
   server = await startServer(folder);
+  rmSync(join(folder, 'b2.wav'));
   browser = await launchBrowser();
 });
 
@@ -81,13 +96,15 @@ test('plays the filtered recordings one after another to the finished state', as
   assert.deepEqual([state.playIcon, state.pauseIcon], [false, true]);
   assert.deepEqual([state.current, state.channel, state.dir], [persian('0911'), 'Run', 'ورودی']);
 
-  // The items: shown number, type label, channel and duration.
+  // The items: shown number, type label and channel; date and time, and duration.
   const items = await page.$$eval('#playlist-items > button', (list) => list.map((b) => b.innerText.replace(/\s+/g, ' ').trim()));
+  const when = await page.evaluate(() => plList.map((r) => `${r.Date} ${r.Time}`));
   assert.deepEqual(items, [
-    `${persian('0911')} مبدا • Run ${persian('1:15')}`,
-    `${persian('0222')} تماس • Run —`,
-    '— تماس • Run —',
+    `${persian('0911')} مبدا • Run ${when[0]} ${persian('1:15')}`,
+    `${persian('0222')} تماس • Run ${when[1]} —`,
+    `— تماس • Run ${when[2]} —`,
   ]);
+  assert.ok(when.every((text) => /^[۰-۹]{4}\/[۰-۹]{2}\/[۰-۹]{2} [۰-۹]{2}:[۰-۹]{2}:[۰-۹]{2}$/.test(text)), when.join());
 
   await waitForStatus(page, 'در حال پخش ۲ از ۳');
   state = await playlist(page);
@@ -205,13 +222,18 @@ test('closing stops the sound; opening again takes the filtered list of that mom
   assert.equal(await page.$eval('#recordings-table tr:nth-child(5) td:nth-child(4)', (td) => td.textContent), MARKUP_CHANNEL);
   await page.click('#play-all-btn');
   state = await playlist(page);
-  assert.deepEqual(state.list, ['p1.wav', ODD_NAME, 'p3.wav', 'long.wav', 'markup.wav']);
+  assert.deepEqual(state.list, await page.evaluate(() => RECORDS.map((r) => r.Filename)));
+  assert.deepEqual(state.list.slice(0, 5), ['p1.wav', ODD_NAME, 'p3.wav', 'long.wav', 'markup.wav']);
   assert.equal(await page.evaluate(() => plList !== filteredRecordings), true, 'a copy');
-  assert.equal(state.status, 'در حال پخش ۱ از ۵');
+  assert.equal(state.status, `در حال پخش ۱ از ${persian(state.list.length)}`);
   assert.deepEqual(state.highlighted, [0]);
 
   // Record values are text, in the items and in the now-playing box.
-  await page.evaluate(() => jumpTo(4));
+  // Paused there, so that the list does not run on into the items that fail.
+  await page.evaluate(() => {
+    jumpTo(4);
+    pausePlaylist();
+  });
   state = await playlist(page);
   assert.equal(state.channel, MARKUP_CHANNEL);
   assert.equal(await page.$eval('#playlist-items > button:nth-child(5) bdi', (e) => e.textContent), MARKUP_CHANNEL);
@@ -267,4 +289,140 @@ test('screenshots of the playlist', async () => {
     assertNoProblems(problems);
     await context.close();
   }
+});
+
+test('items that cannot play are marked and skipped, with a message, to the end of the list', async () => {
+  const { page, context, problems, audio } = await openRecordings('Bad');
+  await page.click('#play-all-btn');
+  await waitForStatus(page, 'پخش تمام شد');
+  const failed = await page.$$eval('#playlist-items > button', (list) => list.flatMap((b, i) => (b.querySelector('.pl-failed') ? [i] : [])));
+  assert.deepEqual(failed, [1, 2, 3]);
+  assert.equal(await page.textContent('#playlist-items > button:nth-child(4) .pl-failed'), 'پخش نشد');
+  assert.equal(await page.isVisible('#pl-message'), true);
+  assert.match(await page.textContent('#pl-message'), /^ضبط ۴ پخش نشد/);
+  const state = await playlist(page);
+  assert.deepEqual([state.playing, state.playIcon, state.highlighted], [false, true, [4]]);
+  for (const name of ['b1.wav', 'b5.wav']) {
+    assert.ok(audio.some(([path, status]) => path === name && status < 300), name);
+  }
+  // A failed item clicked again is reported again and skipped again.
+  await page.click('#playlist-items > button:nth-child(3)');
+  await page.waitForFunction(() => plIndex >= 3);
+  assert.ok(problems.errors.every((text) => /404|Failed to load/.test(text)), problems.errors.join('\n'));
+  await context.close();
+});
+
+test('a refused play request leaves the playlist stopped with a message', async () => {
+  const opened = await openPage(browser, 'about:blank');
+  await opened.page.addInitScript(() => {
+    HTMLMediaElement.prototype.play = function play() {
+      return Promise.reject(new DOMException('Playback needs a user gesture', 'NotAllowedError'));
+    };
+  });
+  await opened.page.goto(server.url);
+  const { page, context, problems } = opened;
+  await page.click('nav [data-page="recordings"]');
+  await page.selectOption('#rec-channel', 'Run');
+  await page.click('#play-all-btn');
+  await page.waitForFunction(() => !document.getElementById('pl-message').classList.contains('hidden'));
+  const state = await playlist(page);
+  assert.deepEqual([state.status, state.playing, state.playIcon, state.pauseIcon, state.index], ['متوقف شده', false, true, false, 0]);
+  assert.equal(await page.textContent('#pl-message'), 'مرورگر اجازه پخش نداد؛ دوباره دکمه پخش را بزنید.');
+  assertNoProblems(problems);
+  await context.close();
+});
+
+test('previous and next move through the list, from the buttons and from the media panel', async () => {
+  const opened = await openPage(browser, 'about:blank');
+  await opened.page.addInitScript(() => {
+    window.mediaActions = {};
+    const set = MediaSession.prototype.setActionHandler;
+    MediaSession.prototype.setActionHandler = function setActionHandler(action, handler) {
+      window.mediaActions[action] = handler;
+      return set.call(this, action, handler);
+    };
+  });
+  await opened.page.goto(server.url);
+  const { page, context, problems } = opened;
+  await page.click('nav [data-page="recordings"]');
+  await page.selectOption('#rec-channel', 'Keys');
+  await page.click('#play-all-btn');
+  const where = () => page.evaluate(() => [
+    plIndex,
+    document.getElementById('pl-prev').disabled,
+    document.getElementById('pl-next').disabled,
+    navigator.mediaSession.metadata ? navigator.mediaSession.metadata.title : null,
+    [...document.querySelectorAll('[data-record].playing-row')].map((e) => RECORDS[e.dataset.record].Filename).join(),
+  ]);
+  const title2 = persian('0942') + ' — ' + (await page.evaluate(() => `${RECORDS.find((r) => r.Filename === 'k2.wav').Date} ${RECORDS.find((r) => r.Filename === 'k2.wav').Time}`));
+  const STEPS = [
+    [null, [0, true, false, persian('0941') + ' — ۱۴۰۳/۰۳/۱۴ ۱۳:۳۲:۰۰', 'k1.wav,k1.wav']],
+    ['#pl-next', [1, false, false, title2, 'k2.wav,k2.wav']],
+    ['#pl-next', [2, false, true, persian('0943') + ' — ' + (await page.evaluate(() => { const r = RECORDS.find((x) => x.Filename === 'k3.wav'); return `${r.Date} ${r.Time}`; })), 'k3.wav,k3.wav']],
+    ['#pl-next', null],
+    ['#pl-prev', [1, false, false, title2, 'k2.wav,k2.wav']],
+    ['previoustrack', [0, true, false, persian('0941') + ' — ۱۴۰۳/۰۳/۱۴ ۱۳:۳۲:۰۰', 'k1.wav,k1.wav']],
+    ['nexttrack', [1, false, false, title2, 'k2.wav,k2.wav']],
+  ];
+  let last;
+  for (const [step, expected] of STEPS) {
+    if (step?.startsWith('#')) await page.evaluate((id) => document.querySelector(id).click(), step);
+    else if (step) await page.evaluate((action) => mediaActions[action]({ action }), step);
+    last = expected ?? last;
+    assert.deepEqual(await where(), last, String(step));
+    assert.equal((await playlist(page)).playing, true);
+  }
+  // Finished: previous plays the last item.
+  await page.evaluate(() => { plIndex = plList.length; finishPlaylist(); });
+  await page.click('#pl-prev');
+  assert.equal((await where())[0], 2);
+  await page.click('#playlist-close');
+  assert.deepEqual((await where()).slice(3), [null, '']);
+  assertNoProblems(problems);
+  await context.close();
+});
+
+test('the playlist is a dialog: Space pauses and resumes, the arrows seek, Esc closes and focus goes back', async () => {
+  const { page, context, problems } = await openRecordings('Keys');
+  await page.focus('#play-all-btn');
+  await page.keyboard.press('Enter');
+  const dialog = await page.evaluate(() => {
+    const panel = document.getElementById('playlist-dialog');
+    return [panel.getAttribute('role'), panel.getAttribute('aria-modal'), panel.getAttribute('aria-labelledby'), document.activeElement.id];
+  });
+  assert.deepEqual(dialog, ['dialog', 'true', 'playlist-title', 'pl-play-btn']);
+  assert.equal(await page.textContent('#playlist-title'), 'پخش همه ضبط‌ها');
+  await page.waitForFunction(() => plTotal > 0 && plAudio.currentTime > 0.2);
+
+  await page.keyboard.press('Space');
+  let state = await playlist(page);
+  assert.deepEqual([state.playing, state.status], [false, 'متوقف شده']);
+  const at = await page.evaluate(() => plAudio.currentTime);
+  await page.keyboard.press('ArrowRight');
+  const seeked = await page.evaluate(() => [plAudio.currentTime, document.getElementById('pl-progress-bar').getAttribute('aria-valuetext')]);
+  assert.ok(Math.abs(seeked[0] - (at + 10)) < 0.01, String(seeked[0]));
+  assert.equal(seeked[1], `${persian('0:' + String(Math.floor(at + 10)).padStart(2, '0'))} از ${persian('0:25')}`);
+  await page.keyboard.press('ArrowLeft');
+  assert.ok(Math.abs((await page.evaluate(() => plAudio.currentTime)) - at) < 0.01);
+  await page.keyboard.press('Space');
+  state = await playlist(page);
+  assert.deepEqual([state.playing, state.status], [true, 'در حال پخش ۱ از ۳']);
+
+  for (let i = 0; i < 12; i++) {
+    await page.keyboard.press(i % 3 ? 'Tab' : 'Shift+Tab');
+    assert.equal(await page.evaluate(() => document.getElementById('playlist-dialog').contains(document.activeElement)), true);
+  }
+  for (const [label, id] of [['سرعت پخش', 'pl-speed'], ['بلندی صدا', 'pl-volume'], ['موقعیت پخش', 'pl-progress-bar']]) {
+    assert.equal(await page.locator('#playlist-dialog').getByLabel(label, { exact: true }).getAttribute('id'), id);
+  }
+  await page.selectOption('#pl-speed', '1.25');
+  await page.click('#pl-next');
+  assert.deepEqual(await page.evaluate(() => [plAudio.playbackRate, plAudio.preservesPitch]), [1.25, true]);
+
+  await page.keyboard.press('Escape');
+  state = await playlist(page);
+  assert.deepEqual([state.open, state.hasAudio], [false, false]);
+  assert.equal(await page.evaluate(() => document.activeElement.id), 'play-all-btn');
+  assertNoProblems(problems);
+  await context.close();
 });

@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cctype>
+
 #include "catalogue/record_json.hpp"
 
 namespace quellin::web {
@@ -45,6 +48,28 @@ TEST(GenerateHTML, RecordTextCannotEndTheScript) {
     std::vector<Record> records{recordWith("</script><b>&")};
     std::string page = generateHTML(records, "D", "<script>%RECORDS_JSON%</script>");
     EXPECT_EQ(page.find("</script>"), page.size() - 9);
+}
+
+// The page's own layout: the records in a JSON data block that the page's
+// script reads with JSON.parse. Values that would end the block early (an end
+// tag in any letter case) or make the parser skip its end tag (a comment
+// opening followed by a script start tag) stay inside, escaped.
+TEST(GenerateHTML, RecordTextStaysInsideTheJsonDataBlock) {
+    constexpr std::string_view open = "<script type=\"application/json\" id=\"records-data\">";
+    const std::string hostile = "</script><b>& </SCRIPT > <!--<script> \xE2\x80\xA8";
+    std::vector<Record> records{recordWith(hostile), recordWith("</Script")};
+    std::string page = generateHTML(records, "D", std::string(open) + "%RECORDS_JSON%</script><script>main</script>");
+
+    ASSERT_TRUE(page.starts_with(open));
+    std::string lower = page;
+    std::ranges::transform(lower, lower.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    const std::size_t end = lower.find("</script", open.size());
+    const std::string block = page.substr(open.size(), end - open.size());
+    EXPECT_EQ(block, encodeRecords(records, JsonLayout::Compact));
+    EXPECT_EQ(block.find('<'), std::string::npos);
+    EXPECT_EQ(page.substr(end), "</script><script>main</script>");
+    EXPECT_NE(block.find("\\u003c/script\\u003e\\u003cb\\u003e\\u0026 \\u003c/SCRIPT \\u003e \\u003c!--\\u003cscript\\u003e \\u2028"),
+              std::string::npos);
 }
 
 }  // namespace

@@ -50,7 +50,7 @@ after(async () => {
 });
 
 const notFound = { status: 404, type: 'text/plain; charset=utf-8', body: '404 page not found\n' };
-const page = { status: 200, type: 'text/html; charset=utf-8', includes: 'const RECORDS = [' };
+const page = { status: 200, type: 'text/html; charset=utf-8', includes: '<script type="application/json" id="records-data">[' };
 const json = { status: 200, type: 'application/json; charset=utf-8', includes: '"Filename": "a.wav"' };
 const wav = (body) => ({ status: 200, type: 'audio/wav', body });
 const moved = (location) => ({ status: 301, location });

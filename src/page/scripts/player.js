@@ -1,10 +1,55 @@
-// The single-recording player window: one audio element at a time, a
-// play/stop button, a seek bar with both times, ten-second skips, volume,
-// the recording's details and its download.
+// The single-recording player window: one audio element at a time (through
+// its audio controller), a play/stop button, a separate pause that keeps the
+// position, a seek bar with both times, ten-second skips, speed, volume, the
+// recording's details and its download.
+//
+// States: stopped (at the start after a stop, or wherever a seek put it),
+// playing, and paused (the position kept). `isPlaying` is true only while
+// playing.
+
+let playerPaused = false;
+// The opened record's index in RECORDS; -1 before the first opening.
+let playerRecordIndex = -1;
+
+const playerAudio = createAudioController({
+  loaded(duration) {
+    playerTotal = duration;
+    updatePlayerUI();
+  },
+  time(position) {
+    if (!isPlaying) return;
+    playerSeconds = position;
+    updatePlayerUI();
+  },
+  ended() {
+    stopPlayback();
+  },
+  error(kind) {
+    stopPlayback();
+    showPlayerMessage(kind === 'refused' ? AUDIO_REFUSED_MESSAGE : AUDIO_UNPLAYABLE_MESSAGE);
+  },
+});
 
 function setPlayerIcons(playing) {
   qs('#play-icon').classList.toggle('hidden', playing);
   qs('#pause-icon').classList.toggle('hidden', !playing);
+  const button = qs('#play-btn');
+  button.setAttribute('aria-label', playing ? 'توقف' : 'پخش');
+  const pause = qs('#player-pause');
+  pause.disabled = !playing && !playerPaused;
+  pause.textContent = playerPaused ? 'ادامه' : 'مکث';
+}
+
+function showPlayerMessage(text) {
+  const message = qs('#player-message');
+  message.textContent = text;
+  message.classList.toggle('hidden', text === '');
+}
+
+// Marks the list's row and tells the media panel.
+function announcePlayerState() {
+  setPlayingRecord(isPlaying || playerPaused ? playerRecordIndex : -1);
+  setMediaSessionState('player', isPlaying, playerSeconds, playerTotal);
 }
 
 function openPlayer(idx) {
@@ -21,69 +66,85 @@ function openPlayer(idx) {
   qs('#player-duration').textContent = rec.Duration > 0 ? formatDuration(rec.Duration) : '—';
   qs('#player-size').textContent = formatSize(rec.Size ?? 0);
 
-  // A timer left from the previous recording would keep writing its position.
-  clearInterval(playerInterval);
-  playerInterval = null;
   playerTotal = 0;
   playerSeconds = 0;
   isPlaying = false;
+  playerPaused = false;
+  playerRecordIndex = idx;
   currentFilename = rec.Filename ?? '';
+  showPlayerMessage('');
 
-  if (currentAudio) currentAudio.pause();
-  const audio = new Audio(fileURL(currentFilename));
-  currentAudio = audio;
-  // Events of a replaced element (metadata arriving late) must not touch the
-  // display of the recording opened after it.
-  audio.addEventListener('loadedmetadata', () => {
-    if (audio !== currentAudio) return;
-    playerTotal = audio.duration;
-    updatePlayerUI();
-  });
-  audio.addEventListener('ended', () => {
-    if (audio === currentAudio) stopPlayback();
-  });
+  currentAudio = playerAudio.load(fileURL(currentFilename));
+  qs('#volume').value = String(Math.round(listeningSettings.volume * 100));
+  qs('#player-speed').value = String(listeningSettings.speed);
 
   setPlayerIcons(false);
   // Never show the previous recording's position.
   updatePlayerUI();
-  qs('#player-modal').classList.remove('hidden');
+  claimMediaSession('player', rec, {
+    play: () => { if (!isPlaying) startPlayer(); },
+    pause: () => { if (isPlaying) pausePlayer(); },
+    stop: stopPlayback,
+    ...seekActions(playerAudio, playerMovedTo),
+  });
+  announcePlayerState();
+  const modal = qs('#player-modal');
+  const wasOpen = !modal.classList.contains('hidden');
+  if (!wasOpen) showModalDialog(modal, qs('#player-dialog'), qs('#play-btn'), { close: closePlayer, keys: playerKeys });
 }
 
 function closePlayer() {
-  qs('#player-modal').classList.add('hidden');
   stopPlayback();
+  hideModalDialog(qs('#player-modal'));
+  releaseMediaSession('player');
+}
+
+// Plays from where the element stands: the start after a stop, the kept
+// position after a pause.
+function startPlayer() {
+  if (!currentAudio) return;
+  if (playerAudio.failed) {
+    showPlayerMessage(AUDIO_UNPLAYABLE_MESSAGE);
+    return;
+  }
+  isPlaying = true;
+  playerPaused = false;
+  showPlayerMessage('');
+  setPlayerIcons(true);
+  playerAudio.play();
+  announcePlayerState();
+}
+
+function pausePlayer() {
+  playerAudio.pause();
+  isPlaying = false;
+  playerPaused = true;
+  playerSeconds = playerAudio.position;
+  setPlayerIcons(false);
+  updatePlayerUI();
+  announcePlayerState();
 }
 
 // Play/stop, not play/pause: stopping rewinds to the start.
 function togglePlay() {
-  if (isPlaying) {
-    stopPlayback();
-    return;
-  }
-  isPlaying = true;
-  setPlayerIcons(true);
-  if (!currentAudio) return;
-  const audio = currentAudio;
-  const request = audio.play();
-  if (request) request.catch((error) => console.warn('Playback refused:', error));
-  clearInterval(playerInterval);
-  playerInterval = setInterval(() => {
-    playerSeconds = audio.currentTime;
-    updatePlayerUI();
-  }, 250);
+  if (isPlaying) stopPlayback();
+  else startPlayer();
+}
+
+// The separate pause, also Space: pauses, and resumes where it paused.
+function togglePause() {
+  if (isPlaying) pausePlayer();
+  else startPlayer();
 }
 
 function stopPlayback() {
   isPlaying = false;
-  clearInterval(playerInterval);
-  playerInterval = null;
-  if (currentAudio) {
-    currentAudio.pause();
-    currentAudio.currentTime = 0;
-  }
+  playerPaused = false;
+  playerAudio.stop();
   playerSeconds = 0;
   setPlayerIcons(false);
   updatePlayerUI();
+  announcePlayerState();
 }
 
 function updatePlayerUI() {
@@ -91,6 +152,7 @@ function updatePlayerUI() {
   qs('#progress-fill').style.width = percent + '%';
   qs('#time-current').textContent = formatDuration(playerSeconds);
   qs('#time-total').textContent = formatDuration(playerTotal);
+  describeProgressSlider(qs('#progress-bar'), playerSeconds, playerTotal);
 }
 
 function downloadCurrent() {
@@ -104,42 +166,50 @@ function downloadCurrent() {
   showToast('در حال دانلود: ' + currentFilename);
 }
 
-// Moves the current element by `delta` seconds, within 0 and the known length.
-function skipPlayer(delta) {
-  if (currentAudio) {
-    const from = currentAudio.currentTime;
-    const to = delta < 0 ? Math.max(0, from + delta) : Math.min(playerTotal, from + delta);
-    currentAudio.currentTime = to;
-    playerSeconds = to;
-  }
+// After a skip or a seek: the display shows the new position at once.
+function playerMovedTo(position) {
+  playerSeconds = position;
   updatePlayerUI();
+  setMediaSessionState('player', isPlaying, playerSeconds, playerTotal);
 }
 
-// The window is left to right, so the fraction runs from the bar's left end.
+function skipPlayer(delta) {
+  playerMovedTo(playerAudio.skip(delta));
+}
+
+// The bar runs left to right, so the fraction runs from the bar's left end.
 function seekPlayer(event) {
-  if (currentAudio) {
-    const box = qs('#progress-bar').getBoundingClientRect();
-    const fraction = box.width > 0 ? Math.min(1, Math.max(0, (event.clientX - box.left) / box.width)) : 0;
-    const to = Number.isFinite(playerTotal) ? fraction * playerTotal : 0;
-    currentAudio.currentTime = to;
-    playerSeconds = to;
-  }
-  updatePlayerUI();
+  const box = qs('#progress-bar').getBoundingClientRect();
+  const fraction = box.width > 0 ? Math.min(1, Math.max(0, (event.clientX - box.left) / box.width)) : 0;
+  playerMovedTo(playerAudio.seek(fraction * playerTotal));
+}
+
+function playerKeys(event) {
+  handleListeningKeys(event, {
+    toggle: togglePause,
+    skip: skipPlayer,
+    seek: (seconds) => playerMovedTo(playerAudio.seek(seconds)),
+  });
 }
 
 function attachPlayerButtons() {
   qs('#player-close').addEventListener('click', closePlayer);
   qs('#player-backdrop').addEventListener('click', closePlayer);
   qs('#play-btn').addEventListener('click', togglePlay);
+  qs('#player-pause').addEventListener('click', togglePause);
   qs('#player-download').addEventListener('click', downloadCurrent);
 }
 
 function attachPlayerControls() {
-  qs('#skip-back').addEventListener('click', () => skipPlayer(-10));
-  qs('#skip-fwd').addEventListener('click', () => skipPlayer(10));
+  qs('#skip-back').addEventListener('click', () => skipPlayer(-SEEK_STEP_SECONDS));
+  qs('#skip-fwd').addEventListener('click', () => skipPlayer(SEEK_STEP_SECONDS));
   qs('#progress-bar').addEventListener('click', seekPlayer);
-  // Acts only on the element current at that moment; a new one starts at full volume.
-  qs('#volume').addEventListener('input', (event) => {
-    if (currentAudio) currentAudio.volume = event.target.value / 100;
-  });
+  const volume = qs('#volume');
+  volume.value = String(Math.round(listeningSettings.volume * 100));
+  volume.addEventListener('input', () => playerAudio.setVolume(volume.value / 100));
+  const speed = qs('#player-speed');
+  fillSpeedChoices(speed);
+  speed.addEventListener('change', () => playerAudio.setSpeed(Number(speed.value)));
+  // The keys of both windows (Esc, Tab, Space, arrows) go through one listener.
+  attachModalDialogKeys();
 }

@@ -1,5 +1,6 @@
 // Play-all playlist: plays the filtered recordings one after another in its
-// own window, with its own audio element and state.
+// own window, with its own audio element (through its audio controller) and
+// state. An item that cannot be played is marked and skipped.
 
 let plList = [];
 let plIndex = 0;
@@ -7,6 +8,38 @@ let plAudio = null;
 let plSeconds = 0;
 let plTotal = 0;
 let plPlaying = false;
+// Positions in plList of the items that could not be played.
+let plFailed = new Set();
+
+const playlistAudio = createAudioController({
+  loaded(duration) {
+    plTotal = duration;
+    updatePlaylistUI();
+  },
+  time(position) {
+    plSeconds = position;
+    updatePlaylistUI();
+  },
+  ended() {
+    plIndex++;
+    startPlaylistTrack();
+  },
+  error(kind) {
+    if (kind === 'refused') {
+      pausePlaylist();
+      showPlaylistMessage(AUDIO_REFUSED_MESSAGE);
+      return;
+    }
+    markPlaylistItemFailed(plIndex);
+    showPlaylistMessage('ضبط ' + toFarsi(plIndex + 1) + ' پخش نشد و کنار گذاشته شد؛ فایل در دسترس نیست، ناقص است یا مرورگر قالب آن را پشتیبانی نمی‌کند.');
+    if (plPlaying) {
+      plIndex++;
+      startPlaylistTrack();
+    } else {
+      pausePlaylist();
+    }
+  },
+});
 
 // The list whose items playlist-items holds, how many of them are drawn, and
 // the item drawn as current. A new track of the same list only moves the
@@ -26,16 +59,22 @@ function playlistShownNumber(r) {
 }
 
 function playlistItem(r, i) {
-  const look = i === plIndex ? 'border-brand-300 bg-brand-50' : 'border-slate-200 hover:bg-slate-50';
+  const current = i === plIndex;
+  const look = current ? 'border-brand-300 bg-brand-50' : 'border-slate-200 hover:bg-slate-50';
   const kind = r.CallerNumber ? 'مبدا' : 'تماس';
   const duration = r.Duration > 0 ? formatDuration(r.Duration) : '—';
+  const when = [r.Date, r.Time].filter(Boolean).map(escapeForHTML).join(' ') || '—';
+  const failed = plFailed.has(i) ? '<span class="pl-failed text-xs font-medium text-red-600 ms-2">پخش نشد</span>' : '';
   return (
-    `<button type="button" onclick="jumpTo(${i})" class="w-full text-right flex items-center justify-between gap-2 px-3 py-2 rounded-lg border [content-visibility:auto] [contain-intrinsic-size:auto_54px] ${look}">` +
-    '<div dir="rtl" class="min-w-0">' +
-    `<div class="text-sm font-medium text-slate-900 truncate">${escapeForHTML(playlistShownNumber(r))}</div>` +
+    `<button type="button" onclick="jumpTo(${i})"${current ? ' aria-current="true"' : ''} class="w-full text-right flex items-center justify-between gap-2 px-3 py-2 rounded-lg border [content-visibility:auto] [contain-intrinsic-size:auto_54px] ${look}">` +
+    '<div class="min-w-0">' +
+    `<div class="text-sm font-medium text-slate-900 truncate">${escapeForHTML(playlistShownNumber(r))}${failed}</div>` +
     `<div class="text-xs text-slate-500">${kind} • <bdi>${escapeForHTML(r.Channel ?? '')}</bdi></div>` +
     '</div>' +
-    `<div class="shrink-0 text-xs text-slate-400">${duration}</div>` +
+    '<div class="shrink-0 text-xs text-slate-400 text-left">' +
+    `<div>${when}</div>` +
+    `<div>${duration}</div>` +
+    '</div>' +
     '</button>'
   );
 }
@@ -45,10 +84,25 @@ function setPlaylistItemLook(item, current) {
   if (current) {
     item.classList.remove('border-slate-200', 'hover:bg-slate-50');
     item.classList.add('border-brand-300', 'bg-brand-50');
+    item.setAttribute('aria-current', 'true');
   } else {
     item.classList.remove('border-brand-300', 'bg-brand-50');
     item.classList.add('border-slate-200', 'hover:bg-slate-50');
+    item.removeAttribute('aria-current');
   }
+}
+
+// Items not drawn yet take the mark from plFailed when they are.
+function markPlaylistItemFailed(i) {
+  plFailed.add(i);
+  const item = qs('#playlist-items').children[i];
+  if (item && plDrawnList === plList) item.outerHTML = playlistItem(plList[i], i);
+}
+
+function showPlaylistMessage(text) {
+  const message = qs('#pl-message');
+  message.textContent = text;
+  message.classList.toggle('hidden', text === '');
 }
 
 function renderPlaylist() {
@@ -82,7 +136,11 @@ function openPlaylist() {
   }
   plList = filteredRecordings.slice();
   plIndex = 0;
-  qs('#playlist-modal').classList.remove('hidden');
+  plFailed = new Set();
+  showPlaylistMessage('');
+  qs('#pl-volume').value = String(Math.round(listeningSettings.volume * 100));
+  qs('#pl-speed').value = String(listeningSettings.speed);
+  showModalDialog(qs('#playlist-modal'), qs('#playlist-dialog'), qs('#pl-play-btn'), { close: closePlaylist, keys: playlistKeys });
   renderPlaylist();
   startPlaylistTrack();
 }
@@ -93,26 +151,7 @@ function startPlaylistTrack() {
     return;
   }
   const record = plList[plIndex];
-  if (plAudio) plAudio.pause();
-  const audio = new Audio(fileURL(record.Filename));
-  plAudio = audio;
-  // A replaced element still reports (pausing fires "timeupdate"); only the
-  // current one may move the playlist's state.
-  audio.addEventListener('loadedmetadata', () => {
-    if (audio !== plAudio) return;
-    plTotal = audio.duration;
-    updatePlaylistUI();
-  });
-  audio.addEventListener('timeupdate', () => {
-    if (audio !== plAudio) return;
-    plSeconds = audio.currentTime;
-    updatePlaylistUI();
-  });
-  audio.addEventListener('ended', () => {
-    if (audio !== plAudio) return;
-    plIndex++;
-    startPlaylistTrack();
-  });
+  plAudio = playlistAudio.load(fileURL(record.Filename));
   qs('#pl-current').textContent = playlistShownNumber(record);
   qs('#pl-dir').innerHTML = statusBadge(record.Dir ?? '');
   qs('#pl-channel').textContent = record.Channel ?? '';
@@ -120,6 +159,14 @@ function startPlaylistTrack() {
   plTotal = 0;
   // Redraw now, so the new item never shows the previous item's position.
   updatePlaylistUI();
+  claimMediaSession('playlist', record, {
+    play: () => { if (!plPlaying) plToggle(); },
+    pause: () => { if (plPlaying) pausePlaylist(); },
+    stop: closePlaylist,
+    previoustrack: playlistPrevious,
+    nexttrack: playlistNext,
+    ...seekActions(playlistAudio, playlistMovedTo),
+  });
   playPlaylist();
   renderPlaylist();
   updatePlaylistStatus();
@@ -127,15 +174,14 @@ function startPlaylistTrack() {
 
 function playPlaylist() {
   if (!plAudio) return;
-  const request = plAudio.play();
-  if (request) request.catch((error) => console.warn('playlist: play request refused:', error));
   plPlaying = true;
+  playlistAudio.play();
   setPlaylistIcons();
   updatePlaylistStatus();
 }
 
 function pausePlaylist() {
-  if (plAudio) plAudio.pause();
+  playlistAudio.pause();
   plPlaying = false;
   setPlaylistIcons();
   updatePlaylistStatus();
@@ -160,9 +206,29 @@ function jumpTo(i) {
   startPlaylistTrack();
 }
 
+function playlistPrevious() {
+  if (plIndex > 0) jumpTo(Math.min(plIndex, plList.length) - 1);
+}
+
+function playlistNext() {
+  if (plIndex < plList.length - 1) jumpTo(plIndex + 1);
+}
+
 function setPlaylistIcons() {
   qs('#pl-play-icon').classList.toggle('hidden', plPlaying);
   qs('#pl-pause-icon').classList.toggle('hidden', !plPlaying);
+  qs('#pl-play-btn').setAttribute('aria-label', plPlaying ? 'مکث' : 'پخش');
+}
+
+// Also marks the list's row, moves the previous and next buttons, and tells
+// the media panel: it runs at every change of item or state.
+function announcePlaylistState() {
+  const open = !qs('#playlist-modal').classList.contains('hidden');
+  const current = open && plIndex < plList.length ? RECORDS.indexOf(plList[plIndex]) : -1;
+  setPlayingRecord(current);
+  qs('#pl-prev').disabled = plIndex <= 0;
+  qs('#pl-next').disabled = plIndex >= plList.length - 1;
+  setMediaSessionState('playlist', plPlaying, plSeconds, plTotal);
 }
 
 function updatePlaylistStatus() {
@@ -172,6 +238,7 @@ function updatePlaylistStatus() {
   else if (plIndex >= n) text = 'پخش تمام شد';
   else text = 'متوقف شده';
   qs('#pl-status').textContent = text;
+  announcePlaylistState();
 }
 
 function updatePlaylistUI() {
@@ -179,6 +246,7 @@ function updatePlaylistUI() {
   qs('#pl-progress-fill').style.width = percent + '%';
   qs('#pl-time-current').textContent = formatDuration(plSeconds);
   qs('#pl-time-total').textContent = formatDuration(plTotal);
+  describeProgressSlider(qs('#pl-progress-bar'), plSeconds, plTotal);
 }
 
 function finishPlaylist() {
@@ -186,30 +254,57 @@ function finishPlaylist() {
   setPlaylistIcons();
   qs('#pl-status').textContent = 'پخش تمام شد';
   updatePlaylistUI();
+  announcePlaylistState();
 }
 
 function closePlaylist() {
-  if (plAudio) {
-    plAudio.pause();
-    plAudio = null;
-  }
+  playlistAudio.unload();
+  plAudio = null;
   plPlaying = false;
   plIndex = 0;
-  qs('#playlist-modal').classList.add('hidden');
+  hideModalDialog(qs('#playlist-modal'));
+  setPlayingRecord(-1);
+  releaseMediaSession('playlist');
 }
 
+// After a seek: the display shows the new position at once.
+function playlistMovedTo(position) {
+  plSeconds = position;
+  updatePlaylistUI();
+  setMediaSessionState('playlist', plPlaying, plSeconds, plTotal);
+}
+
+// Ignored until the item's length is known.
 function seekPlaylist(event) {
   if (!plAudio || !plTotal) return;
   const box = event.currentTarget.getBoundingClientRect();
-  const position = ((event.clientX - box.left) / box.width) * plTotal;
-  plAudio.currentTime = position;
-  plSeconds = position;
-  updatePlaylistUI();
+  const fraction = box.width > 0 ? Math.min(1, Math.max(0, (event.clientX - box.left) / box.width)) : 0;
+  playlistMovedTo(playlistAudio.seek(fraction * plTotal));
+}
+
+function playlistKeys(event) {
+  handleListeningKeys(event, {
+    toggle: plToggle,
+    skip: (delta) => {
+      if (plAudio && plTotal) playlistMovedTo(playlistAudio.skip(delta));
+    },
+    seek: (seconds) => {
+      if (plAudio && plTotal) playlistMovedTo(playlistAudio.seek(seconds));
+    },
+  });
 }
 
 function attachPlaylistHandlers() {
   qs('#play-all-btn').addEventListener('click', openPlaylist);
   qs('#playlist-close').addEventListener('click', closePlaylist);
   qs('#pl-play-btn').addEventListener('click', plToggle);
+  qs('#pl-prev').addEventListener('click', playlistPrevious);
+  qs('#pl-next').addEventListener('click', playlistNext);
   qs('#pl-progress-bar').addEventListener('click', seekPlaylist);
+  const volume = qs('#pl-volume');
+  volume.value = String(Math.round(listeningSettings.volume * 100));
+  volume.addEventListener('input', () => playlistAudio.setVolume(volume.value / 100));
+  const speed = qs('#pl-speed');
+  fillSpeedChoices(speed);
+  speed.addEventListener('change', () => playlistAudio.setSpeed(Number(speed.value)));
 }

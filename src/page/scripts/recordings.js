@@ -89,7 +89,7 @@ function recPlayButton(r) {
 function recTableRow(r, number) {
   const cell = (content) => `<td class="px-5 py-3">${content}</td>`;
   return (
-    '<tr>' +
+    `<tr data-record="${recordIndex(r)}">` +
     cell(toFarsi(number)) +
     cell(escapeForHTML(recValueOrDash(r.CallerNumber))) +
     cell(escapeForHTML(recValueOrDash(r.CalledNumber))) +
@@ -107,7 +107,7 @@ function recCard(r, number) {
   const pair = (label, value) =>
     `<div class="min-w-0"><div class="text-slate-500 text-xs">${label}</div><div class="font-medium break-words">${value}</div></div>`;
   return (
-    '<div class="border border-slate-200 rounded-lg p-4">' +
+    `<div data-record="${recordIndex(r)}" class="border border-slate-200 rounded-lg p-4">` +
     '<div class="flex items-center justify-between mb-3">' +
     `<div class="flex items-center gap-2"><span class="text-xs text-slate-400">#${toFarsi(number)}</span>${statusBadge(r.Dir ?? '')}</div>` +
     recPlayButton(r) +

@@ -11,5 +11,5 @@ attachPlaylistHandlers();
 attachPlayerControls();
 
 populateChannelFilter();
-renderDashboard();
+// Shows the dashboard and draws it, once.
 navigate('dashboard');

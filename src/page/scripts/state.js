@@ -1,5 +1,5 @@
 // Data written into the page by the server, and the page-level state.
-const RECORDS = %RECORDS_JSON%;
+const RECORDS = JSON.parse(document.getElementById('records-data').textContent);
 const TODAY_JALALI = "%TODAY_JALALI%";
 
 // Header text of each page.
@@ -21,7 +21,6 @@ let filteredRecordings = RECORDS.slice();
 const charts = {};
 
 // Single-recording player.
-let playerInterval = null;
 let playerSeconds = 0;
 let playerTotal = 0;
 let isPlaying = false;

@@ -1,0 +1,91 @@
+// The operating system's media panel and the keyboard's media keys, through
+// the Media Session API, for whichever window is playing, and the mark on the
+// list's row of the recording that is playing.
+
+// The window that set the session last; only it may clear it.
+let mediaSessionOwner = null;
+
+// The record (its index in RECORDS) that a window is playing or has paused;
+// -1 for none.
+let playingRecordIndex = -1;
+
+function mediaSessionAvailable() {
+  return typeof navigator !== 'undefined' && 'mediaSession' in navigator && typeof MediaMetadata === 'function';
+}
+
+// Title: the caller's number (else the called number) and the date and time.
+function mediaSessionTitle(record) {
+  const number = record.CallerNumber || record.CalledNumber || '—';
+  const when = [record.Date, record.Time].filter(Boolean).join(' ');
+  return when ? number + ' — ' + when : number;
+}
+
+// `actions` maps the Media Session action names to handlers; actions left out
+// are taken away from the panel.
+function claimMediaSession(owner, record, actions) {
+  mediaSessionOwner = owner;
+  if (!mediaSessionAvailable()) return;
+  navigator.mediaSession.metadata = new MediaMetadata({ title: mediaSessionTitle(record), artist: 'Quellin' });
+  for (const action of ['play', 'pause', 'stop', 'seekto', 'seekbackward', 'seekforward', 'previoustrack', 'nexttrack']) {
+    try {
+      navigator.mediaSession.setActionHandler(action, actions[action] ?? null);
+    } catch {
+      // This browser does not know the action.
+    }
+  }
+}
+
+function setMediaSessionState(owner, playing, position, duration) {
+  if (owner !== mediaSessionOwner || !mediaSessionAvailable()) return;
+  navigator.mediaSession.playbackState = playing ? 'playing' : 'paused';
+  if (duration > 0 && navigator.mediaSession.setPositionState) {
+    try {
+      navigator.mediaSession.setPositionState({ duration, position: Math.min(position, duration), playbackRate: listeningSettings.speed });
+    } catch {
+      // A position the browser does not accept is not shown.
+    }
+  }
+}
+
+function releaseMediaSession(owner) {
+  if (owner !== mediaSessionOwner) return;
+  mediaSessionOwner = null;
+  if (!mediaSessionAvailable()) return;
+  navigator.mediaSession.metadata = null;
+  navigator.mediaSession.playbackState = 'none';
+  for (const action of ['play', 'pause', 'stop', 'seekto', 'seekbackward', 'seekforward', 'previoustrack', 'nexttrack']) {
+    try {
+      navigator.mediaSession.setActionHandler(action, null);
+    } catch {
+      // Unknown action.
+    }
+  }
+}
+
+// The handlers both windows give the panel for seeking.
+function seekActions(controller, afterSeek) {
+  return {
+    seekto: (details) => afterSeek(controller.seek(details.seekTime)),
+    seekbackward: (details) => afterSeek(controller.skip(-(details.seekOffset || SEEK_STEP_SECONDS))),
+    seekforward: (details) => afterSeek(controller.skip(details.seekOffset || SEEK_STEP_SECONDS)),
+  };
+}
+
+function setPlayingRecord(index) {
+  playingRecordIndex = index;
+  markPlayingRow();
+}
+
+// Marks the rows and cards of the playing record (elements carrying
+// data-record with its index in RECORDS). Views call it after each drawing.
+function markPlayingRow() {
+  for (const element of document.querySelectorAll('[data-record].playing-row')) {
+    element.classList.remove('playing-row');
+    element.removeAttribute('aria-current');
+  }
+  if (playingRecordIndex < 0) return;
+  for (const element of document.querySelectorAll(`[data-record="${playingRecordIndex}"]`)) {
+    element.classList.add('playing-row');
+    element.setAttribute('aria-current', 'true');
+  }
+}
