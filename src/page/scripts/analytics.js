@@ -55,6 +55,7 @@ function computeAnalyticsData() {
   // Sorted by UTF-16 code units, which is chronological for Jalali date text.
   const dates = [...perDate.keys()].sort();
   return {
+    channels,
     channelLabels: channels.map(channelBarLabel),
     channelCounts: channels.map((c) => perChannel[c]),
     dirCounts: ANALYTICS_DIRECTIONS.map((d) => perDir[d.marker]),
@@ -65,18 +66,41 @@ function computeAnalyticsData() {
   };
 }
 
-// Settings shared by the three charts with axes.
-function analyticsAxesOptions(points) {
+// Settings shared by the three charts with axes; `ticks` formats the value
+// axis in Persian digits.
+function analyticsAxesOptions(points, ticks) {
   return {
     responsive: true,
     maintainAspectRatio: false,
     animation: points > ANALYTICS_ANIMATION_LIMIT ? false : undefined,
-    plugins: { legend: { display: false } },
+    plugins: { legend: { display: false }, tooltip: persianTooltip() },
     scales: {
       x: { grid: { display: false } },
-      y: { beginAtZero: true, grid: { color: '#f1f5f9' } },
+      y: { beginAtZero: true, grid: { color: '#f1f5f9' }, ticks },
     },
   };
+}
+
+// Beyond this many channels their bars lie across, one line per channel, in
+// a box that grows with them and scrolls: upright bars would be slivers with
+// labels on top of each other.
+const CHANNEL_UPRIGHT_LIMIT = 8;
+const CHANNEL_BAR_PITCH_PX = 36;
+
+function channelChartOptions(data) {
+  const across = data.channels.length > CHANNEL_UPRIGHT_LIMIT;
+  // Several channels can share a bar label; the tooltip names the bar's own.
+  const title = (items) => items.map((item) => data.channels[item.dataIndex] || '—');
+  const options = analyticsAxesOptions(data.channels.length, countTicks());
+  options.plugins.tooltip = persianTooltip(title);
+  qs('#channel-chart-box').style.height = across ? Math.max(288, data.channels.length * CHANNEL_BAR_PITCH_PX) + 'px' : '';
+  if (!across) return options;
+  options.indexAxis = 'y';
+  options.scales = {
+    x: { beginAtZero: true, grid: { color: '#f1f5f9' }, ticks: countTicks() },
+    y: { grid: { display: false } },
+  };
+  return options;
 }
 
 // Beyond this many bars a chart fills its bars in runs of one colour. A run is
@@ -190,7 +214,7 @@ function renderAnalyticsCharts() {
       labels: data.channelLabels,
       datasets: [{ label: 'مکالمات', data: data.channelCounts.slice(), backgroundColor: '#0c8ce9', borderRadius: 6, barThickness: 28 }],
     },
-    options: analyticsAxesOptions(data.channelCounts.length),
+    options: channelChartOptions(data),
   });
 
   replaceChart('dir', 'dirChart', {
@@ -203,7 +227,10 @@ function renderAnalyticsCharts() {
       responsive: true,
       maintainAspectRatio: false,
       cutout: '60%',
-      plugins: { legend: { position: 'bottom', labels: { boxWidth: 12, usePointStyle: true, padding: 16 } } },
+      plugins: {
+        legend: { position: 'bottom', labels: { boxWidth: 12, usePointStyle: true, padding: 16 } },
+        tooltip: persianTooltip(),
+      },
     },
   });
 
@@ -224,13 +251,13 @@ function renderAnalyticsCharts() {
         },
       ],
     },
-    options: analyticsAxesOptions(data.dateCounts.length),
+    options: analyticsAxesOptions(data.dateCounts.length, countTicks()),
   });
 
   // One bar per record: tens of thousands in a large folder. The points are
   // handed over already parsed ({x: label index, y: KB}), and only a sample
   // of the labels is measured to lay out the axis.
-  const sizeOptions = analyticsAxesOptions(data.sizePoints.length);
+  const sizeOptions = analyticsAxesOptions(data.sizePoints.length, persianTicks());
   sizeOptions.parsing = false;
   sizeOptions.normalized = true;
   sizeOptions.scales.x.ticks = { sampleSize: 100 };

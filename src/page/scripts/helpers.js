@@ -67,3 +67,48 @@ function showToast(msg) {
 function fileURL(filename) {
   return '/files/' + String(filename ?? '').split('/').map(encodeURIComponent).join('/');
 }
+
+// Persian digits with the Persian thousands separator (U+066C) in numbers
+// above 999; the fraction, if any, keeps its point.
+function toFarsiGrouped(n) {
+  const [whole, fraction] = String(n).split('.');
+  const grouped = whole.replace(/\B(?=(\d{3})+(?!\d))/g, '٬');
+  return toFarsi(fraction === undefined ? grouped : grouped + '.' + fraction);
+}
+
+// Text as search compares it: Persian (U+06F0..) and Arabic-Indic (U+0660..)
+// digits read as ASCII digits, Arabic yeh and kaf as their Persian forms, and
+// letters lower-cased, so that a query typed on any keyboard finds the record.
+function normalizeForSearch(text) {
+  return String(text ?? '')
+    .replace(/[\u06F0-\u06F9\u0660-\u0669\u064A\u0643]/g, (c) => {
+      const code = c.charCodeAt(0);
+      if (code >= 0x06f0 && code <= 0x06f9) return String(code - 0x06f0);
+      if (code >= 0x0660 && code <= 0x0669) return String(code - 0x0660);
+      return code === 0x064a ? 'ی' : 'ک';
+    })
+    .toLowerCase();
+}
+
+// The Jalali calendar of the browser's own date library: it agrees with the
+// server's conversion for the years the page can meet (checked by the tests).
+const JALALI_PARTS = new Intl.DateTimeFormat('en-u-ca-persian-nu-latn', {
+  year: 'numeric',
+  month: 'numeric',
+  day: 'numeric',
+});
+
+// A local instant's date as Jalali date text, the form of a record's Date.
+function jalaliDateText(date) {
+  const parts = {};
+  for (const part of JALALI_PARTS.formatToParts(date)) parts[part.type] = part.value;
+  const pad = (value, width) => String(value).padStart(width, '0');
+  return toFarsi(pad(parts.year, 4) + '/' + pad(parts.month, 2) + '/' + pad(parts.day, 2));
+}
+
+// The browser's local date `days` days from today (negative: in the past), at
+// noon so that a daylight-saving shift never moves it to another day.
+function localDayFromToday(days) {
+  const now = new Date();
+  return new Date(now.getFullYear(), now.getMonth(), now.getDate() + days, 12);
+}

@@ -13,3 +13,4 @@ attachPlayerControls();
 populateChannelFilter();
 renderDashboard();
 navigate('dashboard');
+restoreLocationState();
