@@ -147,6 +147,31 @@ function barOutlineRecorder(ctx) {
   };
 }
 
+// With far more bars than pixel columns, bars overlap many times over: of the
+// borderless bars of one colour whose centres fall on the same pixel column
+// the longest covers the others, but for less than a pixel at its sides, so
+// only it is drawn. Every bar keeps its element, for the tooltips.
+function barsThatShow(meta) {
+  const across = meta.iScale.axis === 'y';
+  const longest = new Map();
+  const shown = new Array(meta.data.length).fill(true);
+  meta.data.forEach((bar, i) => {
+    if (bar.options.borderWidth) return;
+    const key = bar.options.backgroundColor + '@' + Math.round(across ? bar.y : bar.x);
+    const length = Math.abs(across ? bar.x - bar.base : bar.base - bar.y);
+    const best = longest.get(key);
+    if (best === undefined) {
+      longest.set(key, { index: i, length });
+    } else if (length > best.length) {
+      shown[best.index] = false;
+      longest.set(key, { index: i, length });
+    } else {
+      shown[i] = false;
+    }
+  });
+  return shown;
+}
+
 // Chart.js fills every bar on its own (save, path, fill, restore): for tens of
 // thousands of bars that is most of the drawing time. This plugin lets each
 // bar lay out its own outline as usual, but fills runs of bars of the same
@@ -177,8 +202,9 @@ const batchedBarsPlugin = {
       ctx.rect(left, top, right - left, bottom - top);
       ctx.clip();
     }
+    const shown = barsThatShow(meta);
     meta.data.forEach((bar, i) => {
-      if (bar.hidden || meta.controller.getParsed(i)[meta.vScale.axis] === null) return;
+      if (!shown[i] || bar.hidden || meta.controller.getParsed(i)[meta.vScale.axis] === null) return;
       const options = bar.options;
       if (options.borderWidth) {
         fillRun();

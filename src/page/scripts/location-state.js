@@ -6,7 +6,7 @@
 // Nothing is written before start-up has read the address it was opened with.
 let locationReady = false;
 let applyingLocation = false;
-let lastChangeWasSearch = false;
+let lastChangeKind = '';
 
 function locationHash() {
   if (currentPage !== 'recordings') return '#' + currentPage;
@@ -37,15 +37,16 @@ function writeLocation(mode) {
   else history.pushState(null, '', address);
 }
 
-// Typing a search makes one history entry, not one per keystroke.
+// `kind` is "push" for a change of its own, or "typing <field>": typing on in
+// the same field replaces the entry its first keystroke made.
 function noteListChange(kind) {
   if (!locationReady || applyingLocation) return;
-  writeLocation(kind === 'search' && lastChangeWasSearch ? 'replace' : 'push');
-  lastChangeWasSearch = kind === 'search';
+  writeLocation(kind !== 'push' && kind === lastChangeKind ? 'replace' : 'push');
+  lastChangeKind = kind;
 }
 
 function noteViewChange() {
-  lastChangeWasSearch = false;
+  lastChangeKind = '';
   if (!locationReady || applyingLocation) return;
   writeLocation('push');
 }
@@ -83,7 +84,7 @@ function applyLocationHash() {
   } finally {
     applyingLocation = false;
   }
-  lastChangeWasSearch = false;
+  lastChangeKind = '';
 }
 
 // Start-up's last step: the address the page was opened with.

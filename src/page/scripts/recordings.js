@@ -11,15 +11,19 @@ let recIndexes = null;
 
 const JALALI_DATE_TEXT = /^[۰-۹]{4}\/[۰-۹]{2}\/[۰-۹]{2}$/;
 
+// Records are normalised in one text, joined by a character that no field
+// holds (checked), and split again: a few native passes over the whole
+// instead of one call per record.
+const SEARCH_TEXT_SEPARATOR = '\u0000';
+
 function recordSearchTexts() {
   if (recSearchTexts === null) {
-    recSearchTexts = new Array(RECORDS.length);
-    for (let i = 0; i < RECORDS.length; i++) {
-      const r = RECORDS[i];
-      recSearchTexts[i] = normalizeForSearch(
-        (r.CallerNumber ?? '') + ' ' + (r.CalledNumber ?? '') + ' ' + (r.Channel ?? '') + ' ' + (r.Filename ?? '')
-      );
-    }
+    const raw = RECORDS.map(
+      (r) => (r.CallerNumber ?? '') + ' ' + (r.CalledNumber ?? '') + ' ' + (r.Channel ?? '') + ' ' + (r.Filename ?? '')
+    );
+    const joined = raw.join(SEARCH_TEXT_SEPARATOR);
+    const split = normalizeForSearch(joined).split(SEARCH_TEXT_SEPARATOR);
+    recSearchTexts = split.length === RECORDS.length ? split : raw.map(normalizeForSearch);
   }
   return recSearchTexts;
 }
@@ -233,12 +237,13 @@ function runFilters() {
 }
 
 function applyFilters(event) {
-  const fromSearch = event?.target?.id === 'rec-search';
-  if (fromSearch && event.type === 'change' && qs('#rec-search').value === recAppliedSearch) return;
+  const field = event?.target;
+  if (field?.id === 'rec-search' && event.type === 'change' && field.value === recAppliedSearch) return;
   runFilters();
   currentRecPage = 0;
   renderRecordingsTable();
-  noteListChange(fromSearch ? 'search' : 'push');
+  // Typing in a text field makes one history entry, not one per keystroke.
+  noteListChange(field?.type === 'text' ? 'typing ' + field.id : 'push');
 }
 
 // A date field edited by hand (or by the picker) makes the range a chosen one.
@@ -312,10 +317,12 @@ function recCard(r, number) {
 
 // Replaces a container's rows only when they change: rows that stay the same
 // stay the same elements, so a pointer pressed on one of them keeps it.
+const installedRows = new Map();
+
 function installRows(element, html) {
-  if (element.dataset.rows === html) return;
+  if (installedRows.get(element.id) === html) return;
   element.innerHTML = html;
-  element.dataset.rows = html;
+  installedRows.set(element.id, html);
 }
 
 function recPageCount() {
@@ -454,7 +461,9 @@ function attachRecordingsHandlers() {
     recordJalaliDates();
     recordPositions();
   };
-  if (typeof requestIdleCallback === 'function') requestIdleCallback(prepare);
+  // A busy page gets no idle time: the timeout makes sure the work is done
+  // before the user is likely to type.
+  if (typeof requestIdleCallback === 'function') requestIdleCallback(prepare, { timeout: 1000 });
   else setTimeout(prepare, 0);
   for (const id of ['#rec-search', '#rec-channel', '#rec-dir', '#rec-date-preset']) {
     qs(id).addEventListener('input', applyFilters);
@@ -490,18 +499,26 @@ function attachRecordingsHandlers() {
   qs('#rec-export').addEventListener('click', exportRecordsCSV);
 }
 
-// The date picker, once its script (loaded after the page's) has run: it
-// takes today from the page, so its "today" is the list's.
-function startDatePicker() {
-  if (typeof jalaliDatepicker === 'undefined') return;
-  const today = normalizeForSearch(currentToday()).split('/').map(Number);
-  jalaliDatepicker.startWatch({
+// The date picker's options; its "today" is the page's, so the two never differ.
+function datePickerOptions() {
+  const [year, month, day] = normalizeForSearch(currentToday()).split('/').map(Number);
+  return {
     persianDigits: true,
     autoReadOnlyInput: false,
     showCloseBtn: true,
-    today: { year: today[0], month: today[1], day: today[2] },
+    today: { year, month, day },
     zIndex: 60,
-  });
+  };
+}
+
+// Runs once the picker's script, loaded after the page's, has run.
+function startDatePicker() {
+  if (typeof jalaliDatepicker !== 'undefined') jalaliDatepicker.startWatch(datePickerOptions());
+}
+
+// The picker replaces all its options at once, so all of them go again.
+function updateDatePickerToday() {
+  if (typeof jalaliDatepicker !== 'undefined') jalaliDatepicker.updateOptions(datePickerOptions());
 }
 
 // A preset counted from today follows today when the date changes.

@@ -88,6 +88,7 @@ function checkToday() {
   pageToday = today;
   refreshTodayTotal();
   refreshRelativeDateRange();
+  updateDatePickerToday();
 }
 
 function watchToday() {
