@@ -209,6 +209,11 @@ function readDateBounds() {
 let recAppliedSearch = '';
 let recAppliedDates = { from: '', to: '' };
 
+// The last run: its controls and the positions in RECORDS that passed, in
+// the list's order. A search typed on from the last one can only narrow it,
+// so such a run looks at the last run's records instead of all of them.
+let recLastRun = null;
+
 function runFilters() {
   const search = qs('#rec-search').value;
   const q = normalizeForSearch(search);
@@ -218,9 +223,13 @@ function runFilters() {
   const texts = q === '' ? null : recordSearchTexts();
   const dates = bounds.from === '' && bounds.to === '' ? null : recordJalaliDates();
   const order = recordOrder();
-  const result = [];
-  for (let k = 0; k < RECORDS.length; k++) {
-    const i = order === null ? k : order[k];
+  const others = [channel, dir, bounds.from, bounds.to, recSort.key, recSort.order].join('\n');
+  const narrowing = recLastRun !== null && recLastRun.others === others && q.includes(recLastRun.q);
+  const candidates = narrowing ? recLastRun.passed : order;
+  const count = candidates === null ? RECORDS.length : candidates.length;
+  const passed = [];
+  for (let k = 0; k < count; k++) {
+    const i = candidates === null ? k : candidates[k];
     const r = RECORDS[i];
     if (texts !== null && !texts[i].includes(q)) continue;
     if (channel !== '' && (r.Channel ?? '') !== channel) continue;
@@ -229,11 +238,12 @@ function runFilters() {
       const date = dates[i];
       if (date === null || (bounds.from !== '' && date < bounds.from) || (bounds.to !== '' && date > bounds.to)) continue;
     }
-    result.push(r);
+    passed.push(i);
   }
+  recLastRun = { q, others, passed };
   recAppliedSearch = search;
   recAppliedDates = { from: qs('#rec-date-from').value, to: qs('#rec-date-to').value };
-  filteredRecordings = result;
+  filteredRecordings = passed.map((i) => RECORDS[i]);
 }
 
 function applyFilters(event) {
