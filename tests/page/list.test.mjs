@@ -391,3 +391,21 @@ test('the export guards cells against formulas and releases its address after th
   assertNoProblems(problems);
   await context.close();
 });
+
+test('typing a search makes one history entry, written once the typing pauses', async () => {
+  const { page, context, problems } = await openRecordings();
+  const before = await page.evaluate(() => history.length);
+  await page.click('#rec-search');
+  await page.keyboard.type('call-1', { delay: 30 });
+  await page.waitForFunction(() => location.hash === '#recordings?q=call-1');
+  assert.equal(await page.evaluate(() => history.length), before + 1);
+  await page.goBack();
+  assert.deepEqual(await page.evaluate(() => [location.hash, document.getElementById('rec-search').value]), ['#recordings', '']);
+  // A change of view writes what was typed at once.
+  await page.fill('#rec-search', 'call-2');
+  await page.click('nav [data-page="analytics"]');
+  await page.goBack();
+  assert.equal(await page.inputValue('#rec-search'), 'call-2');
+  assertNoProblems(problems);
+  await context.close();
+});

@@ -38,10 +38,31 @@ function writeLocation(mode) {
 }
 
 // `kind` is "push" for a change of its own, or "typing <field>": typing on in
-// the same field replaces the entry its first keystroke made.
+// the same field replaces the entry its first keystroke made. Writing the
+// address costs the browser several milliseconds, so while the user types it
+// is written once the typing pauses.
+const TYPING_PAUSE_MS = 400;
+let pendingWrite = null;
+
+function flushLocationWrite() {
+  if (pendingWrite === null) return;
+  clearTimeout(pendingWrite.timer);
+  const { mode } = pendingWrite;
+  pendingWrite = null;
+  writeLocation(mode);
+}
+
 function noteListChange(kind) {
   if (!locationReady || applyingLocation) return;
-  writeLocation(kind !== 'push' && kind === lastChangeKind ? 'replace' : 'push');
+  if (kind === 'push') {
+    flushLocationWrite();
+    writeLocation('push');
+  } else {
+    // The first keystroke's entry is a new one, however many follow it.
+    const mode = pendingWrite?.mode ?? (kind === lastChangeKind ? 'replace' : 'push');
+    if (pendingWrite !== null) clearTimeout(pendingWrite.timer);
+    pendingWrite = { mode, timer: setTimeout(flushLocationWrite, TYPING_PAUSE_MS) };
+  }
   lastChangeKind = kind;
 }
 
@@ -58,6 +79,9 @@ function selectValue(selector, value) {
 }
 
 function applyLocationHash() {
+  // An address still to be written from typing belongs to the state left behind.
+  if (pendingWrite !== null) clearTimeout(pendingWrite.timer);
+  pendingWrite = null;
   const hash = location.hash.replace(/^#/, '');
   const cut = hash.indexOf('?');
   const view = cut === -1 ? hash : hash.slice(0, cut);

@@ -7,6 +7,8 @@ function scrollViewToTop() {
 }
 
 function navigate(page) {
+  // An address still to be written belongs to the view being left.
+  flushLocationWrite();
   currentPage = page;
   document.querySelectorAll('.page').forEach((section) => section.classList.remove('active'));
   const section = document.getElementById('page-' + page);
