@@ -82,7 +82,7 @@ const range = (from, to, step = 1) => Array.from({ length: Math.floor((to - from
 test('channel options follow first appearance and the filters combine', async () => {
   const { page, context, problems } = await openRecordings();
   const options = await page.$$eval('#rec-channel option', (list) => list.map((o) => [o.value, o.textContent]));
-  assert.deepEqual(options, [['', 'همه کانالها'], ['Alpha1', 'Alpha1'], ['beta2', 'beta2']]);
+  assert.deepEqual(options, [['', 'همه کانال‌ها'], ['Alpha1', 'Alpha1'], ['beta2', 'beta2']]);
 
   const cases = [
     [{ channel: 'Alpha1' }, range(0, 24, 2)],
@@ -108,8 +108,10 @@ test('search: lower-cased substring across caller, called, channel and file name
     ['ALPHA', range(0, 24, 2)], // upper-case query, mixed-case channel
     ['Beta2', range(1, 23, 2)],
     ['rec-D.WAV', [3]], // case ignored in file names
-    ['2', range(1, 23, 2)], // ASCII digits are found in channels...
-    ['0912', []], // ...but not in callers, which hold Persian digits
+    // Digits compare alike in every form: a Latin 2 finds the Persian-digit
+    // callers too; only record 4, without caller, holds no 2.
+    ['2', range(0, 24).filter((i) => i !== 4)],
+    ['0912', range(0, 24).filter((i) => i !== 4)],
     [persian('09121003'), [3]],
     [persian('003 553'), [3]], // the end of the caller, the space, the start of the called number
     [' ', range(0, 24)], // every search text holds spaces
@@ -250,6 +252,7 @@ test('cards below 1024 px show the same page', async () => {
 // The export's blob and object URL, as the page hands them to the browser.
 async function watchExport(page) {
   await page.evaluate(() => {
+    csvAddressLifetime = 100;
     window.exportLog = [];
     const create = URL.createObjectURL;
     const revoke = URL.revokeObjectURL;
@@ -271,7 +274,7 @@ async function exportCSV(page) {
   return readFileSync(await download.path());
 }
 
-const HEADER = '"نام فایل","تماسگیرنده","تماسگرفتهشده","کانال","جهت","تاریخ","زمان","مدت(ثانیه)","حجم(بایت)"';
+const HEADER = '"نام فایل","تماس‌گیرنده","تماس‌گرفته‌شده","کانال","جهت","تاریخ","زمان","مدت(ثانیه)","حجم(بایت)"';
 
 test('CSV export: exact bytes of the filtered records', async () => {
   const { page, context, problems } = await openRecordings();
@@ -290,10 +293,10 @@ test('CSV export: exact bytes of the filtered records', async () => {
   assert.deepEqual([...bytes.subarray(0, 3)], [0xef, 0xbb, 0xbf]);
   assert.equal(await page.textContent('#toast-msg'), 'خروجی CSV آماده شد (۱ ردیف)');
 
+  // Released once the download has started, with the temporary link gone.
+  await page.waitForFunction(() => window.exportLog.length === 2);
   const log = await page.evaluate(() => window.exportLog);
-  assert.equal(log.length, 2);
   assert.deepEqual(log[0].slice(0, 2), ['create', 'text/csv;charset=utf-8;']);
-  // Released after the click, with the temporary link already gone.
   assert.deepEqual(log[1], ['revoke', log[0][2], 0]);
 
   await setFilters(page, { search: 'rec-d' });

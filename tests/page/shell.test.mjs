@@ -66,8 +66,8 @@ test('the head loads the font, style sheet and chart library from the program it
     charset: 'UTF-8',
     viewport: 'width=device-width, initial-scale=1.0',
     title: 'Quellin – داشبورد ضبط مکالمات',
-    styles: ['/assets/fonts.css', '/assets/tailwind.css'],
-    scripts: ['/assets/chart.umd.js'],
+    styles: ['/assets/fonts.css', '/assets/tailwind.css', '/assets/jalalidatepicker.min.css'],
+    scripts: ['/assets/chart.umd.js', '/assets/jalalidatepicker.min.js'],
     lastInHead: 'STYLE',
     chartVersion: '4.4.1',
     chartFont: 'Vazirmatn, system-ui, sans-serif',
@@ -100,12 +100,12 @@ test('start-up shows the dashboard, its header and link, with one chart per canv
 test('page links switch the section, the header and the active link, and redraw the page', async () => {
   const { page, problems, context } = await openPage(browser, server.url);
   const steps = [
-    { click: '.nav-item[data-page=recordings]', page: 'recordings', title: 'ضبطها', subtitle: 'مرور و مدیریت ضبطها', liveCharts: 2 },
-    { click: '.nav-item[data-page=analytics]', page: 'analytics', title: 'تحلیل', subtitle: 'بینشها و روندها', liveCharts: 6 },
-    { click: '.nav-item[data-page=analytics]', page: 'analytics', title: 'تحلیل', subtitle: 'بینشها و روندها', liveCharts: 6 },
+    { click: '.nav-item[data-page=recordings]', page: 'recordings', title: 'ضبط‌ها', subtitle: 'مرور و مدیریت ضبط‌ها', liveCharts: 2 },
+    { click: '.nav-item[data-page=analytics]', page: 'analytics', title: 'تحلیل', subtitle: 'بینش‌ها و روندها', liveCharts: 6 },
+    { click: '.nav-item[data-page=analytics]', page: 'analytics', title: 'تحلیل', subtitle: 'بینش‌ها و روندها', liveCharts: 6 },
     { click: '.nav-item[data-page=dashboard]', page: 'dashboard', title: 'داشبورد', subtitle: 'نمای کلی فعالیت مکالمات', liveCharts: 6 },
     { click: '.nav-item[data-page=dashboard]', page: 'dashboard', title: 'داشبورد', subtitle: 'نمای کلی فعالیت مکالمات', liveCharts: 6 },
-    { click: '#page-dashboard [data-page=recordings]', page: 'recordings', title: 'ضبطها', subtitle: 'مرور و مدیریت ضبطها', liveCharts: 6 },
+    { click: '#page-dashboard [data-page=recordings]', page: 'recordings', title: 'ضبط‌ها', subtitle: 'مرور و مدیریت ضبط‌ها', liveCharts: 6 },
   ];
   for (const step of steps) {
     await page.evaluate(() => {
@@ -176,6 +176,39 @@ test('the drawer opens and closes at a narrow viewport', async () => {
   const box = await wide.page.locator('#sidebar').boundingBox();
   assert.deepEqual([box.x, box.width], [1280 - 256, 256]);
   await wide.context.close();
+});
+
+test('the open drawer has a close button and a backdrop; the backdrop and Esc close it', async () => {
+  const { page, problems, context } = await openPage(browser, server.url, { width: 390, height: 844 });
+  const open = async () => {
+    await page.click('#menu-toggle');
+    await page.waitForTimeout(350);
+    assert.equal(await page.isVisible('#sidebar-backdrop'), true);
+    assert.equal(await page.getAttribute('#menu-toggle', 'aria-expanded'), 'true');
+  };
+  const closed = async (how) => {
+    await page.waitForTimeout(350);
+    const state = await page.evaluate(() => ({
+      open: document.getElementById('sidebar').classList.contains('open'),
+      left: Math.round(document.getElementById('sidebar').getBoundingClientRect().left),
+    }));
+    assert.deepEqual(state, { open: false, left: 390 }, how);
+    assert.equal(await page.isVisible('#sidebar-backdrop'), false, how);
+  };
+  await open();
+  // The close button stands inside the drawer, reachable while it covers the menu button.
+  await page.click('#sidebar-close');
+  await closed('close button');
+  assert.equal(await page.evaluate(() => document.activeElement.id), 'menu-toggle');
+  await open();
+  await page.mouse.click(60, 400);
+  await closed('tap on the backdrop');
+  await open();
+  await page.keyboard.press('Escape');
+  await closed('Esc');
+  assert.equal(await page.evaluate(() => currentPage), 'dashboard');
+  assertNoProblems(problems);
+  await context.close();
 });
 
 test('the formatting helpers write Persian digits, sizes, durations and badges', async () => {

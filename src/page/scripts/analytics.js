@@ -55,6 +55,7 @@ function computeAnalyticsData() {
   // Sorted by UTF-16 code units, which is chronological for Jalali date text.
   const dates = [...perDate.keys()].sort();
   return {
+    channels,
     channelLabels: channels.map(channelBarLabel),
     channelCounts: channels.map((c) => perChannel[c]),
     dirCounts: ANALYTICS_DIRECTIONS.map((d) => perDir[d.marker]),
@@ -65,18 +66,41 @@ function computeAnalyticsData() {
   };
 }
 
-// Settings shared by the three charts with axes.
-function analyticsAxesOptions(points) {
+// Settings shared by the three charts with axes; `ticks` formats the value
+// axis in Persian digits.
+function analyticsAxesOptions(points, ticks) {
   return {
     responsive: true,
     maintainAspectRatio: false,
     animation: points > ANALYTICS_ANIMATION_LIMIT ? false : undefined,
-    plugins: { legend: { display: false } },
+    plugins: { legend: { display: false }, tooltip: persianTooltip() },
     scales: {
       x: { grid: { display: false } },
-      y: { beginAtZero: true, grid: { color: '#f1f5f9' } },
+      y: { beginAtZero: true, grid: { color: '#f1f5f9' }, ticks },
     },
   };
+}
+
+// Beyond this many channels their bars lie across, one line per channel, in
+// a box that grows with them and scrolls: upright bars would be slivers with
+// labels on top of each other.
+const CHANNEL_UPRIGHT_LIMIT = 8;
+const CHANNEL_BAR_PITCH_PX = 36;
+
+function channelChartOptions(data) {
+  const across = data.channels.length > CHANNEL_UPRIGHT_LIMIT;
+  // Several channels can share a bar label; the tooltip names the bar's own.
+  const title = (items) => items.map((item) => data.channels[item.dataIndex] || '—');
+  const options = analyticsAxesOptions(data.channels.length, countTicks());
+  options.plugins.tooltip = persianTooltip(title);
+  qs('#channel-chart-box').style.height = across ? Math.max(288, data.channels.length * CHANNEL_BAR_PITCH_PX) + 'px' : '';
+  if (!across) return options;
+  options.indexAxis = 'y';
+  options.scales = {
+    x: { beginAtZero: true, grid: { color: '#f1f5f9' }, ticks: countTicks() },
+    y: { grid: { display: false } },
+  };
+  return options;
 }
 
 // Beyond this many bars a chart fills its bars in runs of one colour. A run is
@@ -123,6 +147,31 @@ function barOutlineRecorder(ctx) {
   };
 }
 
+// With far more bars than pixel columns, bars overlap many times over: of the
+// borderless bars of one colour whose centres fall on the same pixel column
+// the longest covers the others, but for less than a pixel at its sides, so
+// only it is drawn. Every bar keeps its element, for the tooltips.
+function barsThatShow(meta) {
+  const across = meta.iScale.axis === 'y';
+  const longest = new Map();
+  const shown = new Array(meta.data.length).fill(true);
+  meta.data.forEach((bar, i) => {
+    if (bar.options.borderWidth) return;
+    const key = bar.options.backgroundColor + '@' + Math.round(across ? bar.y : bar.x);
+    const length = Math.abs(across ? bar.x - bar.base : bar.base - bar.y);
+    const best = longest.get(key);
+    if (best === undefined) {
+      longest.set(key, { index: i, length });
+    } else if (length > best.length) {
+      shown[best.index] = false;
+      longest.set(key, { index: i, length });
+    } else {
+      shown[i] = false;
+    }
+  });
+  return shown;
+}
+
 // Chart.js fills every bar on its own (save, path, fill, restore): for tens of
 // thousands of bars that is most of the drawing time. This plugin lets each
 // bar lay out its own outline as usual, but fills runs of bars of the same
@@ -153,8 +202,9 @@ const batchedBarsPlugin = {
       ctx.rect(left, top, right - left, bottom - top);
       ctx.clip();
     }
+    const shown = barsThatShow(meta);
     meta.data.forEach((bar, i) => {
-      if (bar.hidden || meta.controller.getParsed(i)[meta.vScale.axis] === null) return;
+      if (!shown[i] || bar.hidden || meta.controller.getParsed(i)[meta.vScale.axis] === null) return;
       const options = bar.options;
       if (options.borderWidth) {
         fillRun();
@@ -190,7 +240,7 @@ function renderAnalyticsCharts() {
       labels: data.channelLabels,
       datasets: [{ label: 'مکالمات', data: data.channelCounts.slice(), backgroundColor: '#0c8ce9', borderRadius: 6, barThickness: 28 }],
     },
-    options: analyticsAxesOptions(data.channelCounts.length),
+    options: channelChartOptions(data),
   });
 
   replaceChart('dir', 'dirChart', {
@@ -203,7 +253,10 @@ function renderAnalyticsCharts() {
       responsive: true,
       maintainAspectRatio: false,
       cutout: '60%',
-      plugins: { legend: { position: 'bottom', labels: { boxWidth: 12, usePointStyle: true, padding: 16 } } },
+      plugins: {
+        legend: { position: 'bottom', labels: { boxWidth: 12, usePointStyle: true, padding: 16 } },
+        tooltip: persianTooltip(),
+      },
     },
   });
 
@@ -224,13 +277,13 @@ function renderAnalyticsCharts() {
         },
       ],
     },
-    options: analyticsAxesOptions(data.dateCounts.length),
+    options: analyticsAxesOptions(data.dateCounts.length, countTicks()),
   });
 
   // One bar per record: tens of thousands in a large folder. The points are
   // handed over already parsed ({x: label index, y: KB}), and only a sample
   // of the labels is measured to lay out the axis.
-  const sizeOptions = analyticsAxesOptions(data.sizePoints.length);
+  const sizeOptions = analyticsAxesOptions(data.sizePoints.length, persianTicks());
   sizeOptions.parsing = false;
   sizeOptions.normalized = true;
   sizeOptions.scales.x.ticks = { sampleSize: 100 };

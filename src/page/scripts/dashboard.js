@@ -18,7 +18,6 @@ let dashboardSummary = null;
 function summarizeRecords() {
   if (dashboardSummary) return dashboardSummary;
   let storage = 0;
-  let today = 0;
   const channels = new Set();
   const perDate = new Map();
   const perMarker = new Map(OUTCOME_SLICES.map((slice) => [slice.marker, 0]));
@@ -26,10 +25,7 @@ function summarizeRecords() {
     storage += Number(rec.Size) || 0;
     channels.add(rec.Channel ?? '');
     const date = rec.Date ?? '';
-    if (date !== '') {
-      perDate.set(date, (perDate.get(date) || 0) + 1);
-      if (date === TODAY_JALALI) today++;
-    }
+    if (date !== '') perDate.set(date, (perDate.get(date) || 0) + 1);
     const dir = rec.Dir ?? '';
     perMarker.set(dir, (perMarker.get(dir) || 0) + 1);
   }
@@ -37,10 +33,10 @@ function summarizeRecords() {
   const dates = [...perDate.keys()].sort();
   const recent = RECORDS.slice(0, RECENT_COUNT);
   dashboardSummary = {
-    total: toFarsi(RECORDS.length),
-    storage: formatSize(storage),
-    channels: toFarsi(channels.size),
-    today: toFarsi(today),
+    total: toFarsiGrouped(RECORDS.length),
+    storage: formatTotalSize(storage),
+    channels: toFarsiGrouped(channels.size),
+    perDate,
     dates,
     dateCounts: dates.map((date) => perDate.get(date)),
     markerCounts: OUTCOME_SLICES.map((slice) => perMarker.get(slice.marker)),
@@ -48,6 +44,20 @@ function summarizeRecords() {
     recentCards: recent.map(recentCardHTML).join(''),
   };
   return dashboardSummary;
+}
+
+// formatSize with the thousands separated, for a total that can pass 999 MB.
+function formatTotalSize(bytes) {
+  return formatSize(bytes).replace(/[۰-۹]{4,}/, (digits) => toFarsiGrouped(normalizeForSearch(digits)));
+}
+
+// Calls dated today, by the page's today (the browser's date once it is known).
+function todayCountText() {
+  return toFarsiGrouped(summarizeRecords().perDate.get(currentToday()) ?? 0);
+}
+
+function refreshTodayTotal() {
+  qs('#stat-today').textContent = todayCountText();
 }
 
 // What a latest-recording entry shows; every record value escaped for markup.
@@ -68,7 +78,7 @@ function playButtonHTML(idx) {
 
 function recentRowHTML(rec, idx) {
   const e = recentEntry(rec);
-  return '<tr>'
+  return '<tr data-record="' + idx + '">'
     + '<td class="px-5 py-3"><div class="font-medium text-slate-900">' + e.number + '</div>'
     + '<div class="text-xs text-slate-500">' + e.type + '</div></td>'
     + '<td class="px-5 py-3">' + e.channel + '</td>'
@@ -81,7 +91,7 @@ function recentRowHTML(rec, idx) {
 
 function recentCardHTML(rec, idx) {
   const e = recentEntry(rec);
-  return '<div class="border border-slate-200 rounded-lg p-4">'
+  return '<div data-record="' + idx + '" class="border border-slate-200 rounded-lg p-4">'
     + '<div class="flex items-center justify-between mb-3">'
     + '<div class="flex items-center gap-2"><span class="font-medium text-slate-900">' + e.number + '</span>'
     + '<span class="text-xs text-slate-500">' + e.type + '</span>' + e.badge + '</div>'
@@ -100,9 +110,10 @@ function renderDashboard() {
   qs('#stat-total').textContent = summary.total;
   qs('#stat-storage').textContent = summary.storage;
   qs('#stat-channels').textContent = summary.channels;
-  qs('#stat-today').textContent = summary.today;
+  qs('#stat-today').textContent = todayCountText();
   qs('#recent-table').innerHTML = summary.recentRows;
   qs('#recent-cards').innerHTML = summary.recentCards;
+  window.markPlayingRow?.();
   renderVolumeChart();
   renderOutcomeChart();
 }
@@ -135,11 +146,11 @@ function renderVolumeChart() {
       parsing: false,
       normalized: true,
       ...(large ? { animation: false } : {}),
-      plugins: { legend: { display: false } },
+      plugins: { legend: { display: false }, tooltip: persianTooltip() },
       scales: {
         // Measuring a sample of the date labels is enough to space them.
         x: { grid: { display: false }, ...(large ? { ticks: { sampleSize: 50 } } : {}) },
-        y: { beginAtZero: true, min: 0, grid: { color: '#f1f5f9' } },
+        y: { beginAtZero: true, min: 0, grid: { color: '#f1f5f9' }, ticks: countTicks() },
       },
     },
   });
@@ -174,7 +185,32 @@ function renderOutcomeChart() {
           position: 'bottom',
           labels: { boxWidth: 12, usePointStyle: true, padding: 16 },
         },
+        tooltip: persianTooltip(),
       },
     },
   });
+}
+
+// Chart numbers in Persian digits. A count axis steps by whole numbers only.
+function countTicks() {
+  return { precision: 0, callback: (value) => toFarsiGrouped(value) };
+}
+
+function persianTicks() {
+  return { callback: (value) => toFarsiGrouped(value) };
+}
+
+// Tooltips: the label as it stands (dates are already Persian text) and the
+// value in Persian digits.
+function persianTooltip(title) {
+  return {
+    callbacks: {
+      ...(title ? { title } : {}),
+      label: (item) => {
+        const value = typeof item.raw === 'object' && item.raw !== null ? item.parsed[item.chart.options.indexAxis === 'y' ? 'x' : 'y'] : item.raw;
+        const name = item.dataset.label ? item.dataset.label + ': ' : item.label ? item.label + ': ' : '';
+        return name + toFarsiGrouped(value);
+      },
+    },
+  };
 }

@@ -17,8 +17,36 @@ function escapeForHTML(text) {
 
 const PERSIAN_DIGITS = '۰۱۲۳۴۵۶۷۸۹';
 
+// Long texts (the search texts of all records joined, the labels of a chart
+// of every record) go through a table of character codes in one typed-array
+// pass, many times cheaper than a callback for each of hundreds of thousands
+// of characters; short ones through a regular expression.
+const LONG_TEXT = 256;
+const CODE_TABLE_SIZE = 0x0700;
+const UTF16 = new TextDecoder('utf-16le');
+
+function codeTable(pairs) {
+  const table = new Uint16Array(CODE_TABLE_SIZE);
+  for (let code = 0; code < CODE_TABLE_SIZE; code++) table[code] = code;
+  for (const [from, to] of pairs) table[from.charCodeAt(0)] = to.charCodeAt(0);
+  return table;
+}
+
+function mapCodes(text, table) {
+  const codes = new Uint16Array(text.length);
+  for (let i = 0; i < text.length; i++) {
+    const code = text.charCodeAt(i);
+    codes[i] = code < CODE_TABLE_SIZE ? table[code] : code;
+  }
+  return UTF16.decode(codes);
+}
+
+const TO_PERSIAN_DIGITS = codeTable([...PERSIAN_DIGITS].map((digit, d) => [String(d), digit]));
+
 function toFarsi(s) {
-  return String(s).replace(/[0-9]/g, (digit) => PERSIAN_DIGITS[digit]);
+  const text = String(s);
+  if (text.length >= LONG_TEXT) return mapCodes(text, TO_PERSIAN_DIGITS);
+  return text.replace(/[0-9]/g, (digit) => PERSIAN_DIGITS[digit]);
 }
 
 // Both divisions are by powers of two and therefore exact, so toFixed and
@@ -66,4 +94,53 @@ function showToast(msg) {
 // percent-encoded, so names holding a space, "#", "%" or "?" reach the file.
 function fileURL(filename) {
   return '/files/' + String(filename ?? '').split('/').map(encodeURIComponent).join('/');
+}
+
+// Persian digits with the Persian thousands separator (U+066C) in numbers
+// above 999; the fraction, if any, keeps its point.
+function toFarsiGrouped(n) {
+  const [whole, fraction] = String(n).split('.');
+  const grouped = whole.replace(/\B(?=(\d{3})+(?!\d))/g, '٬');
+  return toFarsi(fraction === undefined ? grouped : grouped + '.' + fraction);
+}
+
+// Text as search compares it: Persian (U+06F0..) and Arabic-Indic (U+0660..)
+// digits read as ASCII digits, Arabic yeh and kaf as their Persian forms, and
+// letters lower-cased, so that a query typed on any keyboard finds the record.
+const SEARCH_FOLDS = codeTable([
+  ...[...'۰۱۲۳۴۵۶۷۸۹'].map((digit, d) => [digit, String(d)]),
+  ...[...'٠١٢٣٤٥٦٧٨٩'].map((digit, d) => [digit, String(d)]),
+  ['ي', 'ی'],
+  ['ك', 'ک'],
+]);
+
+function normalizeForSearch(text) {
+  const value = String(text ?? '');
+  if (value.length >= LONG_TEXT) return mapCodes(value, SEARCH_FOLDS).toLowerCase();
+  return value
+    .replace(/[\u06F0-\u06F9\u0660-\u0669\u064A\u0643]/g, (c) => String.fromCharCode(SEARCH_FOLDS[c.charCodeAt(0)]))
+    .toLowerCase();
+}
+
+// The Jalali calendar of the browser's own date library: it agrees with the
+// server's conversion for the years the page can meet (checked by the tests).
+const JALALI_PARTS = new Intl.DateTimeFormat('en-u-ca-persian-nu-latn', {
+  year: 'numeric',
+  month: 'numeric',
+  day: 'numeric',
+});
+
+// A local instant's date as Jalali date text, the form of a record's Date.
+function jalaliDateText(date) {
+  const parts = {};
+  for (const part of JALALI_PARTS.formatToParts(date)) parts[part.type] = part.value;
+  const pad = (value, width) => String(value).padStart(width, '0');
+  return toFarsi(pad(parts.year, 4) + '/' + pad(parts.month, 2) + '/' + pad(parts.day, 2));
+}
+
+// The browser's local date `days` days from today (negative: in the past), at
+// noon so that a daylight-saving shift never moves it to another day.
+function localDayFromToday(days) {
+  const now = new Date();
+  return new Date(now.getFullYear(), now.getMonth(), now.getDate() + days, 12);
 }

@@ -1,23 +1,40 @@
-// Recordings view: the searchable, filterable list of all records, twelve to
-// a page, and the CSV export of the filtered list.
+// Recordings view: the searchable, filterable and sortable list of all
+// records, twelve to a page, and the CSV export of the filtered list.
 
-// RECORDS never changes, so each record's lower-cased search text and its
-// position in RECORDS are worked out once rather than at every keystroke:
-// when the browser is first idle after start-up, or at first use if sooner.
+// RECORDS never changes, so what a filter run compares for each record (its
+// normalised search text, its date when it is Jalali date text) and each
+// record's position in RECORDS are worked out once rather than at every
+// keystroke: when the browser is first idle after start-up, or at first use.
 let recSearchTexts = null;
+let recJalaliDates = null;
 let recIndexes = null;
+
+const JALALI_DATE_TEXT = /^[۰-۹]{4}\/[۰-۹]{2}\/[۰-۹]{2}$/;
+
+// Records are normalised in one text, joined by a character that no field
+// holds (checked), and split again: a few native passes over the whole
+// instead of one call per record.
+const SEARCH_TEXT_SEPARATOR = '\u0000';
 
 function recordSearchTexts() {
   if (recSearchTexts === null) {
-    recSearchTexts = new Array(RECORDS.length);
-    for (let i = 0; i < RECORDS.length; i++) {
-      const r = RECORDS[i];
-      recSearchTexts[i] = (
-        (r.CallerNumber ?? '') + ' ' + (r.CalledNumber ?? '') + ' ' + (r.Channel ?? '') + ' ' + (r.Filename ?? '')
-      ).toLowerCase();
-    }
+    const raw = RECORDS.map(
+      (r) => (r.CallerNumber ?? '') + ' ' + (r.CalledNumber ?? '') + ' ' + (r.Channel ?? '') + ' ' + (r.Filename ?? '')
+    );
+    const joined = raw.join(SEARCH_TEXT_SEPARATOR);
+    const split = normalizeForSearch(joined).split(SEARCH_TEXT_SEPARATOR);
+    recSearchTexts = split.length === RECORDS.length ? split : raw.map(normalizeForSearch);
   }
   return recSearchTexts;
+}
+
+// A record's Date when it is Jalali date text, else null: a date range only
+// ever takes records whose date it can place.
+function recordJalaliDates() {
+  if (recJalaliDates === null) {
+    recJalaliDates = RECORDS.map((r) => (JALALI_DATE_TEXT.test(r.Date ?? '') ? r.Date : null));
+  }
+  return recJalaliDates;
 }
 
 function recordPositions() {
@@ -49,23 +66,205 @@ function populateChannelFilter() {
   select.appendChild(fragment);
 }
 
-function applyFilters() {
-  const q = qs('#rec-search').value.toLowerCase();
+// ---- Sorting ----------------------------------------------------------------
+
+const REC_SORT_KEYS = ['datetime', 'duration', 'size', 'caller', 'called'];
+
+// The list's order: an empty key keeps the order of RECORDS (newest first).
+let recSort = { key: '', order: 'asc' };
+let recSortedOrder = null;
+
+function recSortValue(r, key) {
+  switch (key) {
+    case 'datetime':
+      return (r.Date ?? '') + ' ' + (r.Time ?? '');
+    case 'duration':
+      return Number(r.Duration) || 0;
+    case 'size':
+      return Number(r.Size) || 0;
+    case 'caller':
+      return normalizeForSearch(r.CallerNumber ?? '');
+    case 'called':
+      return normalizeForSearch(r.CalledNumber ?? '');
+    default:
+      return 0;
+  }
+}
+
+// Positions in RECORDS in the chosen order; equal values keep the order of
+// RECORDS in both directions, so the list never shuffles between runs.
+function recordOrder() {
+  if (recSort.key === '') return null;
+  if (recSortedOrder === null) {
+    const values = RECORDS.map((r) => recSortValue(r, recSort.key));
+    const sign = recSort.order === 'desc' ? -1 : 1;
+    recSortedOrder = Array.from({ length: RECORDS.length }, (_, i) => i);
+    recSortedOrder.sort((a, b) => {
+      const x = values[a];
+      const y = values[b];
+      if (x < y) return -sign;
+      if (x > y) return sign;
+      return a - b;
+    });
+  }
+  return recSortedOrder;
+}
+
+function setRecordingsSort(key, order) {
+  const next = key === '' ? { key: '', order: 'asc' } : { key, order: order === 'desc' ? 'desc' : 'asc' };
+  if (next.key === recSort.key && next.order === recSort.order) return false;
+  recSort = next;
+  recSortedOrder = null;
+  return true;
+}
+
+// A header click sorts ascending, a second click descending, a third returns
+// to the default order.
+function cycleRecordingsSort(key) {
+  if (recSort.key !== key) setRecordingsSort(key, 'asc');
+  else if (recSort.order === 'asc') setRecordingsSort(key, 'desc');
+  else setRecordingsSort('', 'asc');
+  runFilters();
+  currentRecPage = 0;
+  renderRecordingsTable();
+  noteListChange('push');
+}
+
+function showSortState() {
+  const value = recSort.key === '' ? '' : recSort.key + ':' + recSort.order;
+  qs('#rec-sort').value = value;
+  document.querySelectorAll('#page-recordings th[data-sort]').forEach((th) => {
+    const sorted = th.dataset.sort === recSort.key;
+    th.setAttribute('aria-sort', sorted ? (recSort.order === 'asc' ? 'ascending' : 'descending') : 'none');
+    th.querySelector('.sort-mark').textContent = sorted ? (recSort.order === 'asc' ? '▲' : '▼') : '';
+  });
+}
+
+// ---- Date range -------------------------------------------------------------
+
+const DATE_PRESETS = ['', 'today', 'yesterday', 'week', 'month', 'custom'];
+
+// A typed or picked date: any digits, "/" "-" or "." between the parts, month
+// and day without their leading zero. Gives Jalali date text, '' for an empty
+// field, or null when the text is no date.
+function parseJalaliInput(text) {
+  const trimmed = normalizeForSearch(text).trim();
+  if (trimmed === '') return '';
+  const match = /^(\d{4})[/.-](\d{1,2})[/.-](\d{1,2})$/.exec(trimmed);
+  if (!match) return null;
+  const [year, month, day] = match.slice(1).map(Number);
+  const monthDays = month <= 6 ? 31 : 30;
+  if (month < 1 || month > 12 || day < 1 || day > monthDays) return null;
+  return toFarsi(match[1] + '/' + String(month).padStart(2, '0') + '/' + String(day).padStart(2, '0'));
+}
+
+// Jalali date text in the digits the date picker writes and reads.
+function latinDateText(text) {
+  return normalizeForSearch(text);
+}
+
+// The first and last date of a preset, as Jalali date text.
+function presetBounds(preset) {
+  const today = currentToday();
+  switch (preset) {
+    case 'today':
+      return { from: today, to: today };
+    case 'yesterday': {
+      const yesterday = jalaliDateText(localDayFromToday(-1));
+      return { from: yesterday, to: yesterday };
+    }
+    case 'week':
+      return { from: jalaliDateText(localDayFromToday(-6)), to: today };
+    case 'month':
+      return { from: today.slice(0, 8) + '۰۱', to: today };
+    default:
+      return { from: '', to: '' };
+  }
+}
+
+// The bounds the date controls ask for. A preset writes its bounds into the
+// two fields; a field that holds no date is marked and left out.
+function readDateBounds() {
+  const preset = qs('#rec-date-preset').value;
+  const fromField = qs('#rec-date-from');
+  const toField = qs('#rec-date-to');
+  if (preset !== 'custom') {
+    const bounds = presetBounds(preset);
+    fromField.value = latinDateText(bounds.from);
+    toField.value = latinDateText(bounds.to);
+  }
+  const from = parseJalaliInput(fromField.value);
+  const to = parseJalaliInput(toField.value);
+  fromField.setAttribute('aria-invalid', String(from === null));
+  toField.setAttribute('aria-invalid', String(to === null));
+  qs('#rec-date-error').classList.toggle('hidden', from !== null && to !== null);
+  return { from: from ?? '', to: to ?? '' };
+}
+
+// ---- Filtering --------------------------------------------------------------
+
+// The search text that the list shows: the search field's "change" event,
+// which comes when the field loses focus, finds it unchanged and leaves the
+// list alone, so a click that moved the focus reaches the row it was aimed at.
+let recAppliedSearch = '';
+let recAppliedDates = { from: '', to: '' };
+
+// The last run: its controls and the positions in RECORDS that passed, in
+// the list's order. A search typed on from the last one can only narrow it,
+// so such a run looks at the last run's records instead of all of them.
+let recLastRun = null;
+
+function runFilters() {
+  const search = qs('#rec-search').value;
+  const q = normalizeForSearch(search);
   const channel = qs('#rec-channel').value;
   const dir = qs('#rec-dir').value;
+  const bounds = readDateBounds();
   const texts = q === '' ? null : recordSearchTexts();
-  const result = [];
-  for (let i = 0; i < RECORDS.length; i++) {
+  const dates = bounds.from === '' && bounds.to === '' ? null : recordJalaliDates();
+  const order = recordOrder();
+  const others = [channel, dir, bounds.from, bounds.to, recSort.key, recSort.order].join('\n');
+  const narrowing = recLastRun !== null && recLastRun.others === others && q.includes(recLastRun.q);
+  const candidates = narrowing ? recLastRun.passed : order;
+  const count = candidates === null ? RECORDS.length : candidates.length;
+  const passed = [];
+  for (let k = 0; k < count; k++) {
+    const i = candidates === null ? k : candidates[k];
     const r = RECORDS[i];
     if (texts !== null && !texts[i].includes(q)) continue;
     if (channel !== '' && (r.Channel ?? '') !== channel) continue;
     if (dir !== '' && (r.Dir ?? '') !== dir) continue;
-    result.push(r);
+    if (dates !== null) {
+      const date = dates[i];
+      if (date === null || (bounds.from !== '' && date < bounds.from) || (bounds.to !== '' && date > bounds.to)) continue;
+    }
+    passed.push(i);
   }
-  filteredRecordings = result;
+  recLastRun = { q, others, passed };
+  recAppliedSearch = search;
+  recAppliedDates = { from: qs('#rec-date-from').value, to: qs('#rec-date-to').value };
+  filteredRecordings = passed.map((i) => RECORDS[i]);
+}
+
+function applyFilters(event) {
+  const field = event?.target;
+  if (field?.id === 'rec-search' && event.type === 'change' && field.value === recAppliedSearch) return;
+  runFilters();
   currentRecPage = 0;
   renderRecordingsTable();
+  // Typing in a text field makes one history entry, not one per keystroke.
+  noteListChange(field?.type === 'text' ? 'typing ' + field.id : 'push');
 }
+
+// A date field edited by hand (or by the picker) makes the range a chosen one.
+function applyDateField(event) {
+  const unchanged = qs('#rec-date-from').value === recAppliedDates.from && qs('#rec-date-to').value === recAppliedDates.to;
+  if (event.type === 'change' && unchanged) return;
+  qs('#rec-date-preset').value = 'custom';
+  applyFilters(event);
+}
+
+// ---- Drawing ----------------------------------------------------------------
 
 // A record value for a cell: the value, or the dash when absent or empty.
 function recValueOrDash(value) {
@@ -82,14 +281,15 @@ function recDurationText(r) {
   return r.Duration > 0 ? formatDuration(r.Duration) : '—';
 }
 
-function recPlayButton(r) {
-  return `<button type="button" onclick="openPlayer(${recordIndex(r)})" class="text-brand-600 hover:text-brand-700 font-medium text-xs">پخش</button>`;
+function recPlayButton(index) {
+  return `<button type="button" onclick="openPlayer(${index})" class="text-brand-600 hover:text-brand-700 font-medium text-xs">پخش</button>`;
 }
 
 function recTableRow(r, number) {
+  const index = recordIndex(r);
   const cell = (content) => `<td class="px-5 py-3">${content}</td>`;
   return (
-    `<tr data-record="${recordIndex(r)}">` +
+    `<tr data-record="${index}">` +
     cell(toFarsi(number)) +
     cell(escapeForHTML(recValueOrDash(r.CallerNumber))) +
     cell(escapeForHTML(recValueOrDash(r.CalledNumber))) +
@@ -98,19 +298,20 @@ function recTableRow(r, number) {
     cell(recDurationText(r)) +
     cell(escapeForHTML(recValueOrDash(r.Date))) +
     cell(escapeForHTML(recValueOrDash(r.Time))) +
-    `<td class="px-5 py-3 text-left">${recPlayButton(r)}</td>` +
+    `<td class="px-5 py-3 text-left">${recPlayButton(index)}</td>` +
     '</tr>'
   );
 }
 
 function recCard(r, number) {
+  const index = recordIndex(r);
   const pair = (label, value) =>
     `<div class="min-w-0"><div class="text-slate-500 text-xs">${label}</div><div class="font-medium break-words">${value}</div></div>`;
   return (
-    `<div data-record="${recordIndex(r)}" class="border border-slate-200 rounded-lg p-4">` +
+    `<div data-record="${index}" class="border border-slate-200 rounded-lg p-4">` +
     '<div class="flex items-center justify-between mb-3">' +
     `<div class="flex items-center gap-2"><span class="text-xs text-slate-400">#${toFarsi(number)}</span>${statusBadge(r.Dir ?? '')}</div>` +
-    recPlayButton(r) +
+    recPlayButton(index) +
     '</div>' +
     '<div class="grid grid-cols-2 gap-y-2 gap-x-3 text-sm">' +
     pair('شماره مبدا', escapeForHTML(recValueOrDash(r.CallerNumber))) +
@@ -124,45 +325,108 @@ function recCard(r, number) {
   );
 }
 
+// Replaces a container's rows only when they change: rows that stay the same
+// stay the same elements, so a pointer pressed on one of them keeps it.
+const installedRows = new Map();
+
+function installRows(element, html) {
+  if (installedRows.get(element.id) === html) return;
+  element.innerHTML = html;
+  installedRows.set(element.id, html);
+}
+
+function recPageCount() {
+  return Math.max(1, Math.ceil(filteredRecordings.length / PAGE_SIZE));
+}
+
+// Page numbers shown: the first, the last, and two on each side of the current
+// one, with a gap mark where numbers are left out.
+function pageNumbersHTML(pages, current) {
+  const shown = [];
+  for (let p = 0; p < pages; p++) {
+    if (p === 0 || p === pages - 1 || Math.abs(p - current) <= 2) shown.push(p);
+  }
+  let html = '';
+  let previous = -1;
+  for (const p of shown) {
+    if (p - previous > 1) html += '<span class="px-1" aria-hidden="true">…</span>';
+    const here = p === current;
+    html +=
+      `<button type="button" data-rec-page="${p}"${here ? ' aria-current="page"' : ''} aria-label="صفحه ${toFarsi(p + 1)}" ` +
+      `class="min-w-[2rem] px-2 py-1.5 border rounded-lg ${here ? 'bg-brand-600 border-brand-600 text-white' : 'border-slate-200 hover:bg-slate-50'}">` +
+      `${toFarsiGrouped(p + 1)}</button>`;
+    previous = p;
+  }
+  return html;
+}
+
 function renderRecordingsTable() {
   const start = currentRecPage * PAGE_SIZE;
   const pageRecords = filteredRecordings.slice(start, start + PAGE_SIZE);
   const empty = 'هیچ ضبطی با فیلترهای شما مطابقت ندارد';
   if (pageRecords.length === 0) {
-    qs('#recordings-table').innerHTML = `<tr><td colspan="9" class="px-5 py-10 text-center text-slate-400">${empty}</td></tr>`;
-    qs('#recordings-cards').innerHTML = `<div class="text-center text-slate-400 py-10">${empty}</div>`;
+    installRows(qs('#recordings-table'), `<tr><td colspan="9" class="px-5 py-10 text-center text-slate-400">${empty}</td></tr>`);
+    installRows(qs('#recordings-cards'), `<div class="text-center text-slate-400 py-10">${empty}</div>`);
   } else {
-    qs('#recordings-table').innerHTML = pageRecords.map((r, i) => recTableRow(r, start + i + 1)).join('');
-    qs('#recordings-cards').innerHTML = pageRecords.map((r, i) => recCard(r, start + i + 1)).join('');
+    installRows(qs('#recordings-table'), pageRecords.map((r, i) => recTableRow(r, start + i + 1)).join(''));
+    installRows(qs('#recordings-cards'), pageRecords.map((r, i) => recCard(r, start + i + 1)).join(''));
   }
-  const first = pageRecords.length === 0 ? '۰' : toFarsi(start + 1);
-  const last = toFarsi(start + pageRecords.length);
-  qs('#rec-count').textContent = `نمایش ${first}–${last} از ${toFarsi(filteredRecordings.length)}`;
+  const first = pageRecords.length === 0 ? '۰' : toFarsiGrouped(start + 1);
+  const last = toFarsiGrouped(start + pageRecords.length);
+  qs('#rec-count').textContent = `نمایش ${first}–${last} از ${toFarsiGrouped(filteredRecordings.length)}`;
+  const pages = recPageCount();
+  const atEnd = start + PAGE_SIZE >= filteredRecordings.length;
   qs('#prev-page').disabled = currentRecPage === 0;
-  qs('#next-page').disabled = start + PAGE_SIZE >= filteredRecordings.length;
+  qs('#first-page').disabled = currentRecPage === 0;
+  qs('#next-page').disabled = atEnd;
+  qs('#last-page').disabled = atEnd;
+  qs('#rec-page-numbers').innerHTML = pageNumbersHTML(pages, currentRecPage);
+  qs('#rec-page-total').textContent = toFarsiGrouped(pages);
+  const jump = qs('#rec-page-jump');
+  if (document.activeElement !== jump) jump.value = toFarsi(currentRecPage + 1);
+  showSortState();
+  window.markPlayingRow?.();
+}
+
+// Shows page p (zero-based) of the filtered list, from its top.
+function showRecPage(p) {
+  const page = Math.min(Math.max(0, p), recPageCount() - 1);
+  if (page === currentRecPage) return;
+  currentRecPage = page;
+  renderRecordingsTable();
+  scrollViewToTop();
+  noteListChange('push');
 }
 
 function showPreviousRecPage() {
-  if (currentRecPage > 0) {
-    currentRecPage--;
-    renderRecordingsTable();
-  }
+  if (currentRecPage > 0) showRecPage(currentRecPage - 1);
 }
 
 function showNextRecPage() {
-  if ((currentRecPage + 1) * PAGE_SIZE < filteredRecordings.length) {
-    currentRecPage++;
-    renderRecordingsTable();
-  }
+  if ((currentRecPage + 1) * PAGE_SIZE < filteredRecordings.length) showRecPage(currentRecPage + 1);
 }
+
+function jumpToTypedPage() {
+  const field = qs('#rec-page-jump');
+  const typed = Number.parseInt(normalizeForSearch(field.value), 10);
+  if (Number.isFinite(typed)) showRecPage(typed - 1);
+  field.value = toFarsi(currentRecPage + 1);
+}
+
+// ---- CSV export -------------------------------------------------------------
+
+// A spreadsheet runs a cell that begins with one of these as a formula; file
+// and channel names come from the recordings, so such a cell gets a "'".
+const CSV_FORMULA_START = /^[=+\-@\t\r]/;
 
 // One CSV cell: always quoted, inner quotes doubled; an absent value is empty.
 function csvCell(value) {
-  const text = value === undefined || value === null ? '' : String(value);
+  let text = value === undefined || value === null ? '' : String(value);
+  if (CSV_FORMULA_START.test(text)) text = "'" + text;
   return '"' + text.replace(/"/g, '""') + '"';
 }
 
-const CSV_HEADER = ['نام فایل', 'تماسگیرنده', 'تماسگرفتهشده', 'کانال', 'جهت', 'تاریخ', 'زمان', 'مدت(ثانیه)', 'حجم(بایت)'];
+const CSV_HEADER = ['نام فایل', 'تماس‌گیرنده', 'تماس‌گرفته‌شده', 'کانال', 'جهت', 'تاریخ', 'زمان', 'مدت(ثانیه)', 'حجم(بایت)'];
 
 // The export text: byte-order mark, header line, one line per record, CR LF
 // between lines and none after the last.
@@ -178,6 +442,10 @@ function buildRecordsCSV(records) {
   return '\uFEFF' + lines.join('\r\n');
 }
 
+// How long the export's object address outlives the click: the browser reads
+// the blob only once the download has started, which comes after the click.
+let csvAddressLifetime = 40000;
+
 function exportRecordsCSV() {
   // An export never comes out empty: with no match, every record goes out.
   const rows = filteredRecordings.length > 0 ? filteredRecordings : RECORDS;
@@ -189,23 +457,86 @@ function exportRecordsCSV() {
   document.body.appendChild(link);
   link.click();
   link.remove();
-  URL.revokeObjectURL(url);
-  showToast('خروجی CSV آماده شد (' + toFarsi(rows.length) + ' ردیف)');
+  setTimeout(() => URL.revokeObjectURL(url), csvAddressLifetime);
+  showToast('خروجی CSV آماده شد (' + toFarsiGrouped(rows.length) + ' ردیف)');
 }
 
+// ---- Wiring -----------------------------------------------------------------
+
 function attachRecordingsHandlers() {
-  // Prepared while the page is idle, after the dashboard has been drawn.
+  // Prepared while the page is idle, after the dashboard has been drawn, so
+  // that the first keystroke costs what the later ones do.
   const prepare = () => {
     recordSearchTexts();
+    recordJalaliDates();
     recordPositions();
   };
-  if (typeof requestIdleCallback === 'function') requestIdleCallback(prepare);
+  // A busy page gets no idle time: the timeout makes sure the work is done
+  // before the user is likely to type.
+  if (typeof requestIdleCallback === 'function') requestIdleCallback(prepare, { timeout: 1000 });
   else setTimeout(prepare, 0);
-  for (const id of ['#rec-search', '#rec-channel', '#rec-dir']) {
+  for (const id of ['#rec-search', '#rec-channel', '#rec-dir', '#rec-date-preset']) {
     qs(id).addEventListener('input', applyFilters);
     qs(id).addEventListener('change', applyFilters);
   }
+  for (const id of ['#rec-date-from', '#rec-date-to']) {
+    qs(id).addEventListener('input', applyDateField);
+    qs(id).addEventListener('change', applyDateField);
+  }
+  qs('#rec-sort').addEventListener('change', () => {
+    const [key, order] = qs('#rec-sort').value.split(':');
+    if (!setRecordingsSort(key ?? '', order)) return;
+    runFilters();
+    currentRecPage = 0;
+    renderRecordingsTable();
+    noteListChange('push');
+  });
+  document.querySelectorAll('#page-recordings th[data-sort] button').forEach((button) => {
+    button.addEventListener('click', () => cycleRecordingsSort(button.closest('th').dataset.sort));
+  });
   qs('#prev-page').addEventListener('click', showPreviousRecPage);
   qs('#next-page').addEventListener('click', showNextRecPage);
+  qs('#first-page').addEventListener('click', () => showRecPage(0));
+  qs('#last-page').addEventListener('click', () => showRecPage(recPageCount() - 1));
+  qs('#rec-page-numbers').addEventListener('click', (event) => {
+    const button = event.target.closest('[data-rec-page]');
+    if (button) showRecPage(Number(button.dataset.recPage));
+  });
+  qs('#rec-page-jump').addEventListener('change', jumpToTypedPage);
+  qs('#rec-page-jump').addEventListener('keydown', (event) => {
+    if (event.key === 'Enter') jumpToTypedPage();
+  });
   qs('#rec-export').addEventListener('click', exportRecordsCSV);
+}
+
+// The date picker's options; its "today" is the page's, so the two never differ.
+function datePickerOptions() {
+  const [year, month, day] = normalizeForSearch(currentToday()).split('/').map(Number);
+  return {
+    persianDigits: true,
+    autoReadOnlyInput: false,
+    showCloseBtn: true,
+    today: { year, month, day },
+    zIndex: 60,
+  };
+}
+
+// Runs once the picker's script, loaded after the page's, has run.
+function startDatePicker() {
+  if (typeof jalaliDatepicker !== 'undefined') jalaliDatepicker.startWatch(datePickerOptions());
+}
+
+// The picker replaces all its options at once, so all of them go again.
+function updateDatePickerToday() {
+  if (typeof jalaliDatepicker !== 'undefined') jalaliDatepicker.updateOptions(datePickerOptions());
+}
+
+// A preset counted from today follows today when the date changes.
+function refreshRelativeDateRange() {
+  const preset = qs('#rec-date-preset').value;
+  if (preset === '' || preset === 'custom') return;
+  const page = currentRecPage;
+  runFilters();
+  currentRecPage = Math.min(page, recPageCount() - 1);
+  if (currentPage === 'recordings') renderRecordingsTable();
 }

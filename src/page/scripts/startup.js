@@ -13,3 +13,4 @@ attachPlayerControls();
 populateChannelFilter();
 // Shows the dashboard and draws it, once.
 navigate('dashboard');
+restoreLocationState();

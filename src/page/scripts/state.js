@@ -5,8 +5,8 @@ const TODAY_JALALI = "%TODAY_JALALI%";
 // Header text of each page.
 const PAGE_META = {
   dashboard: { title: 'داشبورد', subtitle: 'نمای کلی فعالیت مکالمات' },
-  recordings: { title: 'ضبطها', subtitle: 'مرور و مدیریت ضبطها' },
-  analytics: { title: 'تحلیل', subtitle: 'بینشها و روندها' },
+  recordings: { title: 'ضبط‌ها', subtitle: 'مرور و مدیریت ضبط‌ها' },
+  analytics: { title: 'تحلیل', subtitle: 'بینش‌ها و روندها' },
 };
 
 // Page switching.
