@@ -1,0 +1,68 @@
+#include "web/connection_table.hpp"
+
+#include <vector>
+
+namespace quellin::web {
+
+std::optional<std::size_t> chooseConnectionToEnd(std::span<const ConnectionSnapshot> connections, std::int64_t nowMs,
+                                                 std::int64_t stalledAfterMs) {
+    std::optional<std::size_t> waiting;
+    std::optional<std::size_t> stalled;
+    for (std::size_t i = 0; i < connections.size(); ++i) {
+        const ConnectionSnapshot& connection = connections[i];
+        if (connection.phase == ConnectionPhase::WaitingForRequest) {
+            if (!waiting || connection.sinceMs < connections[*waiting].sinceMs) waiting = i;
+        } else if (nowMs - connection.sinceMs >= stalledAfterMs) {
+            if (!stalled || connection.sinceMs < connections[*stalled].sinceMs) stalled = i;
+        }
+    }
+    return waiting ? waiting : stalled;
+}
+
+std::int64_t steadyMilliseconds() {
+    auto now = std::chrono::steady_clock::now().time_since_epoch();
+    return std::chrono::duration_cast<std::chrono::milliseconds>(now).count();
+}
+
+ConnectionTable::Admission ConnectionTable::admit() {
+    // Released after the lock: dropping the last owner of a connection runs
+    // its destructor, which takes the lock to leave the table.
+    std::vector<std::shared_ptr<TrackedConnection>> candidates;
+    std::shared_ptr<TrackedConnection> chosen;
+    {
+        std::lock_guard guard(lock_);
+        if (connections_.size() - ending_ < capacity_) return Admission::Admitted;
+        std::vector<ConnectionSnapshot> snapshots;
+        for (const auto& entry : connections_) {
+            auto connection = entry.lock();
+            if (!connection || connection->ending_) continue;
+            snapshots.push_back(connection->snapshot());
+            candidates.push_back(std::move(connection));
+        }
+        auto index = chooseConnectionToEnd(snapshots, steadyMilliseconds(), stalledAfterMs_);
+        if (!index) return Admission::Full;
+        chosen = candidates[*index];
+        chosen->ending_ = true;
+        ++ending_;
+    }
+    chosen->end();
+    return Admission::Admitted;
+}
+
+ConnectionTable::Slot ConnectionTable::add(std::weak_ptr<TrackedConnection> connection) {
+    std::lock_guard guard(lock_);
+    return connections_.insert(connections_.end(), std::move(connection));
+}
+
+void ConnectionTable::remove(Slot slot, const TrackedConnection& connection) {
+    std::lock_guard guard(lock_);
+    if (connection.ending_) --ending_;
+    connections_.erase(slot);
+}
+
+std::size_t ConnectionTable::size() {
+    std::lock_guard guard(lock_);
+    return connections_.size() - ending_;
+}
+
+}  // namespace quellin::web
