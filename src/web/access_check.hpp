@@ -28,8 +28,12 @@ struct AccessRequest {
 };
 
 namespace access {
-struct Granted {};
-struct Forbidden {};
+struct Granted {
+    bool operator==(const Granted&) const = default;
+};
+struct Forbidden {
+    bool operator==(const Forbidden&) const = default;
+};
 // The page asked for with the right key: set the cookie and send the browser
 // to the same address without the key, so the key leaves the address bar
 // and the history.

@@ -56,7 +56,7 @@ test('paths naming a drive, a stream, a backslash or a device get 500', { skip }
       '/files/CONIN$.wav',
     ];
     for (const target of refused) {
-      const response = await get(server.port, target);
+      const response = await get(server, target);
       assert.equal(response.status, 500, target);
       assert.equal(response.text, '500 Internal Server Error\n', target);
       assert.equal(response.headers['content-type'], 'text/plain; charset=utf-8', target);
@@ -64,10 +64,10 @@ test('paths naming a drive, a stream, a backslash or a device get 500', { skip }
     }
     // Names that merely resemble devices are ordinary names.
     for (const target of ['/files/console.wav', '/files/com10.wav', '/files/nul_.wav']) {
-      assert.equal((await get(server.port, target)).status, 404, target);
+      assert.equal((await get(server, target)).status, 404, target);
     }
-    assert.equal((await get(server.port, '/files/sub/x.wav')).text, recording);
-    assert.equal((await get(server.port, '/files/a.wav')).status, 200);
+    assert.equal((await get(server, '/files/sub/x.wav')).text, recording);
+    assert.equal((await get(server, '/files/a.wav')).status, 200);
   });
 });
 
@@ -115,7 +115,7 @@ test('a rundll32 among the recordings is never started', { skip }, async () => {
         await sleep(500);
         assert.equal(existsSync(marker), false, `${name} ran`);
         assert.equal(existsSync(opened), false, `${name}: the browser was opened anyway`);
-        assert.equal((await get(server.port, '/')).status, 200);
+        assert.equal((await get(server, '/')).status, 200);
       });
     } finally {
       removeFolder(notes);
