@@ -134,9 +134,13 @@ private:
         parser_.emplace();
         parser_->header_limit(headerLimit);
         parser_->body_limit(bodyLimit);
-        http::async_read_header(stream_, buffer_, *parser_, [self = shared_from_this()](error_code ec, std::size_t) {
-            self->onHead(ec);
-        });
+        http::async_read_header(stream_, buffer_, *parser_,
+                                [self = shared_from_this()](error_code ec, std::size_t headBytes) {
+                                    // The parser applies its limit to what one read
+                                    // brought, not to a head that came in several.
+                                    if (!ec && headBytes > headerLimit) ec = http::error::header_limit;
+                                    self->onHead(ec);
+                                });
     }
 
     // Answers for requests that cannot be read; the connection closes after.

@@ -3,6 +3,7 @@
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import net from 'node:net';
+import { execFileSync } from 'node:child_process';
 import { existsSync, readFileSync, readdirSync, chmodSync, mkdirSync, writeFileSync } from 'node:fs';
 import { join } from 'node:path';
 import { setTimeout as sleep } from 'node:timers/promises';
@@ -173,5 +174,19 @@ test('a launcher in the working folder is never run', xdgOpen, async () => {
       await server.stop();
       removeFolder(dir);
     }
+  }
+});
+
+test('the soft limit on open descriptors is raised to the hard limit', { skip: onWindows && 'no such limit' }, async () => {
+  const limitsOf = (pid) => readFileSync(`/proc/${pid}/limits`, 'utf8').match(/^Max open files\s+(\d+)\s+(\d+)/m).slice(1);
+  const [soft, hard] = limitsOf(process.pid);
+  // The program inherits a low soft limit from this process for the run.
+  execFileSync('prlimit', ['--pid', String(process.pid), `--nofile=256:${hard}`]);
+  try {
+    await withServer({ 'a.wav': recording(1) }, {}, async (server) => {
+      assert.deepEqual(limitsOf(server.child.pid), [hard, hard]);
+    });
+  } finally {
+    execFileSync('prlimit', ['--pid', String(process.pid), `--nofile=${soft}:${hard}`]);
   }
 });
