@@ -25,23 +25,27 @@ std::int64_t steadyMilliseconds() {
 }
 
 ConnectionTable::Admission ConnectionTable::admit() {
-    // Released after the lock: dropping the last owner of a connection runs
-    // its destructor, which takes the lock to leave the table.
-    std::vector<std::shared_ptr<TrackedConnection>> candidates;
+    // Every owner taken here is released after the lock: dropping the last
+    // owner of a connection runs its destructor, which takes the lock to
+    // leave the table.
+    std::vector<std::shared_ptr<TrackedConnection>> held;
     std::shared_ptr<TrackedConnection> chosen;
     {
         std::lock_guard guard(lock_);
         if (connections_.size() - ending_ < capacity_) return Admission::Admitted;
+        std::vector<std::size_t> candidates;  // positions in `held`
         std::vector<ConnectionSnapshot> snapshots;
+        held.reserve(connections_.size());
         for (const auto& entry : connections_) {
-            auto connection = entry.lock();
-            if (!connection || connection->ending_) continue;
+            held.push_back(entry.lock());
+            TrackedConnection* connection = held.back().get();
+            if (connection == nullptr || connection->ending_) continue;
             snapshots.push_back(connection->snapshot());
-            candidates.push_back(std::move(connection));
+            candidates.push_back(held.size() - 1);
         }
         auto index = chooseConnectionToEnd(snapshots, steadyMilliseconds(), stalledAfterMs_);
         if (!index) return Admission::Full;
-        chosen = candidates[*index];
+        chosen = held[candidates[*index]];
         chosen->ending_ = true;
         ++ending_;
     }

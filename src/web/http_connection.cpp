@@ -35,6 +35,7 @@ namespace {
 // pipelined after it.
 constexpr std::size_t readBufferLimit = headerLimit + 64 * 1024;
 constexpr std::size_t firstReadSize = 4096;
+constexpr int sendBufferBytes = 512 * 1024;
 // After the last answer, this much of what the client still sends is read
 // and dropped, so closing does not reset the connection before the client
 // has read the answer.
@@ -83,6 +84,10 @@ public:
         slot_ = table_.add(weak_from_this());
         error_code ec;
         stream_.socket().set_option(tcp::no_delay(true), ec);
+        // A fixed send buffer instead of the system's growing one: a client
+        // that stops reading holds at most this much kernel memory, which
+        // still keeps a loopback stream at full speed.
+        stream_.socket().set_option(asio::socket_base::send_buffer_size(sendBufferBytes), ec);
         // File bodies are written by the system straight to the socket; it
         // must answer "would block" instead of holding a pool thread.
         stream_.socket().native_non_blocking(true, ec);
