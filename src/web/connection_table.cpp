@@ -6,17 +6,31 @@ namespace quellin::web {
 
 std::optional<std::size_t> chooseConnectionToEnd(std::span<const ConnectionSnapshot> connections, std::int64_t nowMs,
                                                  std::int64_t stalledAfterMs) {
-    std::optional<std::size_t> waiting;
+    std::optional<std::size_t> idle;
+    std::optional<std::size_t> reading;
     std::optional<std::size_t> stalled;
+    std::optional<std::size_t> answering;
+    auto older = [&](std::optional<std::size_t>& best, std::size_t i) {
+        if (!best || connections[i].sinceMs < connections[*best].sinceMs) best = i;
+    };
     for (std::size_t i = 0; i < connections.size(); ++i) {
-        const ConnectionSnapshot& connection = connections[i];
-        if (connection.phase == ConnectionPhase::WaitingForRequest) {
-            if (!waiting || connection.sinceMs < connections[*waiting].sinceMs) waiting = i;
-        } else if (nowMs - connection.sinceMs >= stalledAfterMs) {
-            if (!stalled || connection.sinceMs < connections[*stalled].sinceMs) stalled = i;
+        switch (connections[i].phase) {
+            case ConnectionPhase::Idle:
+                older(idle, i);
+                break;
+            case ConnectionPhase::ReadingHead:
+                older(reading, i);
+                break;
+            case ConnectionPhase::Answering:
+                if (nowMs - connections[i].sinceMs >= stalledAfterMs) older(stalled, i);
+                older(answering, i);
+                break;
         }
     }
-    return waiting ? waiting : stalled;
+    for (auto choice : {idle, reading, stalled, answering}) {
+        if (choice) return choice;
+    }
+    return std::nullopt;
 }
 
 std::int64_t steadyMilliseconds() {

@@ -1,10 +1,13 @@
 #pragma once
 // The open connections, so their number stays capped without letting
 // anyone lock the user out: when the table is full, a new connection takes
-// the place of the one that has waited longest for a request (idle
-// keep-alive, or a request head trickling in), else of an answer that has
-// made no progress for a while (a stalled reader). Only when every
-// connection is busy and moving is the newcomer turned away.
+// the place of the one that has been idle longest (no byte of a request
+// yet), else of the one whose request head has been coming in longest (a
+// head trickling in), else of an answer that has made no progress for a
+// while (a stalled reader), else of the answer that moved least recently: a
+// user's new request matters more than a download already under way, which
+// a player resumes with a range request. A newcomer is turned away only when
+// every other connection is already on its way out.
 #include <atomic>
 #include <chrono>
 #include <cstdint>
@@ -16,15 +19,16 @@
 
 namespace quellin::web {
 
-enum class ConnectionPhase { WaitingForRequest, Answering };
+enum class ConnectionPhase { Idle, ReadingHead, Answering };
 
 struct ConnectionSnapshot {
-    ConnectionPhase phase = ConnectionPhase::WaitingForRequest;
-    std::int64_t sinceMs = 0;  // waiting since, or the answer's last progress
+    ConnectionPhase phase = ConnectionPhase::Idle;
+    std::int64_t sinceMs = 0;  // when the phase began, or the answer's last progress
 };
 
-// Which connection to end so that a new one fits: the longest waiting, else
-// the answer stalled longest if it has not moved for `stalledAfterMs`.
+// Which connection to end so that a new one fits: the longest idle, else the
+// longest reading a head, else the answer stalled longest if it has not
+// moved for `stalledAfterMs`, else the answer that moved least recently.
 std::optional<std::size_t> chooseConnectionToEnd(std::span<const ConnectionSnapshot> connections, std::int64_t nowMs,
                                                  std::int64_t stalledAfterMs);
 
@@ -48,7 +52,7 @@ public:
 
 private:
     friend class ConnectionTable;
-    std::atomic<ConnectionPhase> phase_{ConnectionPhase::WaitingForRequest};
+    std::atomic<ConnectionPhase> phase_{ConnectionPhase::Idle};
     std::atomic<std::int64_t> since_{steadyMilliseconds()};
     bool ending_ = false;  // guarded by the table's lock
 };

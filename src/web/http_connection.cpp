@@ -80,6 +80,7 @@ public:
         if (slot_) table_.remove(*slot_, *this);
     }
 
+    // Runs on the accepting thread, before the connection's strand has work.
     void start() {
         slot_ = table_.add(weak_from_this());
         error_code ec;
@@ -92,6 +93,14 @@ public:
         // must answer "would block" instead of holding a pool thread.
         stream_.socket().native_non_blocking(true, ec);
         if (ec) return;
+        // Synchronous calls on this socket return at once instead of waiting.
+        stream_.socket().non_blocking(true, ec);
+        if (ec) return;
+        // A client that sent its request with the connection has it read at
+        // once, so it counts as reading a head, not as idle, from the start.
+        std::size_t received = stream_.socket().read_some(buffer_.prepare(firstReadSize), ec);
+        if (ec && ec != asio::error::would_block) return;
+        buffer_.commit(received);
         waitForRequest();
     }
 
@@ -111,8 +120,8 @@ private:
 
     // Waiting for a request: the idle deadline runs until its first byte.
     void waitForRequest() {
-        enterPhase(ConnectionPhase::WaitingForRequest);
         if (skipBlankLines()) return startHead();
+        enterPhase(ConnectionPhase::Idle);
         stream_.expires_after(deadlines_.idle);
         stream_.async_read_some(buffer_.prepare(firstReadSize),
                                 [self = shared_from_this()](error_code ec, std::size_t received) {
@@ -135,6 +144,7 @@ private:
 
     // From the first byte, the whole head must come within its deadline.
     void startHead() {
+        enterPhase(ConnectionPhase::ReadingHead);
         stream_.expires_after(deadlines_.requestHead);
         parser_.emplace();
         parser_->header_limit(headerLimit);

@@ -34,7 +34,7 @@ void refuseBusy(tcp::socket& socket) {
         "Content-Security-Policy: frame-ancestors 'none'\r\nX-Content-Type-Options: nosniff\r\n"
         "Connection: close\r\nContent-Length: 24\r\n\r\n503 Service Unavailable\n";
     error_code ec;
-    socket.native_non_blocking(true, ec);
+    socket.non_blocking(true, ec);
     socket.write_some(asio::buffer(busy.data(), busy.size()), ec);
     socket.shutdown(tcp::socket::shutdown_both, ec);
     socket.close(ec);

@@ -9,7 +9,7 @@ namespace {
 
 using enum ConnectionPhase;
 
-TEST(ChooseConnectionToEnd, LongestWaitingFirstThenLongestStalled) {
+TEST(ChooseConnectionToEnd, LongestIdleThenLongestReadingThenLongestStalledAnswer) {
     struct Case {
         const char* label;
         std::vector<ConnectionSnapshot> connections;
@@ -18,10 +18,12 @@ TEST(ChooseConnectionToEnd, LongestWaitingFirstThenLongestStalled) {
     // Now is 10,000 ms; an answer counts as stalled after 1,000 ms.
     const Case cases[] = {
         {"none", {}, std::nullopt},
-        {"one waiting", {{WaitingForRequest, 9'999}}, 0},
-        {"oldest waiting", {{WaitingForRequest, 5'000}, {WaitingForRequest, 2'000}, {WaitingForRequest, 7'000}}, 1},
-        {"waiting before stalled", {{Answering, 0}, {WaitingForRequest, 9'900}}, 1},
-        {"moving answers stay", {{Answering, 9'500}, {Answering, 9'001}}, std::nullopt},
+        {"one idle", {{Idle, 9'999}}, 0},
+        {"oldest idle", {{Idle, 5'000}, {Idle, 2'000}, {Idle, 7'000}}, 1},
+        {"idle before an older head", {{ReadingHead, 1'000}, {Idle, 9'900}}, 1},
+        {"oldest head", {{ReadingHead, 9'000}, {ReadingHead, 3'000}}, 1},
+        {"head before a stalled answer", {{Answering, 0}, {ReadingHead, 9'900}}, 1},
+        {"least recently moved answer", {{Answering, 9'500}, {Answering, 9'001}}, 1},
         {"stalled answer", {{Answering, 9'500}, {Answering, 9'000}}, 1},
         {"most stalled", {{Answering, 3'000}, {Answering, 1'000}, {Answering, 9'800}}, 1},
     };
@@ -45,18 +47,22 @@ TEST(ConnectionTable, FullTableMakesRoomOnceForEachNewcomer) {
     EXPECT_EQ(table.admit(), ConnectionTable::Admission::Admitted);
     EXPECT_EQ(idle->endings, 1);
     EXPECT_EQ(table.size(), 1u);
-    // The ended one is on its way out: the only other answer is still moving.
+    // The ended one is on its way out and leaves room for one more.
     EXPECT_EQ(table.admit(), ConnectionTable::Admission::Admitted);
+    EXPECT_EQ(busy->endings, 0);
     auto newcomer = std::make_shared<FakeConnection>();
     newcomer->enterPhase(Answering);
     auto newSlot = table.add(newcomer);
-    EXPECT_EQ(table.admit(), ConnectionTable::Admission::Full);
-    EXPECT_EQ(busy->endings, 0);
+    // Full of answers: the one that moved least recently makes room.
+    EXPECT_EQ(table.admit(), ConnectionTable::Admission::Admitted);
+    EXPECT_EQ(busy->endings, 1);
+    EXPECT_EQ(newcomer->endings, 0);
     table.remove(idleSlot, *idle);
-    EXPECT_EQ(table.size(), 2u);
     table.remove(busySlot, *busy);
     table.remove(newSlot, *newcomer);
     EXPECT_EQ(table.size(), 0u);
+    // Only a table with no one to give way turns a newcomer away.
+    EXPECT_EQ(ConnectionTable(0, 1'000).admit(), ConnectionTable::Admission::Full);
 }
 
 }  // namespace
