@@ -123,14 +123,15 @@ test('a rundll32 among the recordings is never started', { skip }, async () => {
   }
 });
 
-test('a second server on a taken port moves on silently', { skip }, async () => {
-  // Windows words a taken port in its own way; the move to a random port
-  // depends on recognising it.
+test('a second server on a taken port moves on and says so in one line', { skip }, async () => {
+  // Windows reports a taken port with its own error code; the move to a
+  // random port depends on recognising it.
   await withServer({ 'a.wav': recording }, {}, async (first) => {
     await withServer({ 'a.wav': recording }, { PORT: String(first.port) }, async (second) => {
       assert.notEqual(second.port, first.port);
       assert.equal(second.output.stderr, '');
-      assert.equal((await get(second.port, '/')).status, 200);
+      assert.match(second.output.stdout, new RegExp(`\nport ${first.port} is busy; using ${second.port}\n🌐 `, 'u'));
+      assert.equal((await get(second, '/')).status, 200);
     });
   });
 });
