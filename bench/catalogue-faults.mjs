@@ -9,9 +9,8 @@ import assert from 'node:assert/strict';
 import { closeSync, mkdirSync, openSync, writeFileSync, writeSync } from 'node:fs';
 import { dirname, join, resolve } from 'node:path';
 import { parseArgs } from 'node:util';
-import { spawn } from 'node:child_process';
 import { once } from 'node:events';
-import { makeFolder, playerPath, removeFolder } from '../tests/support/program.mjs';
+import { makeFolder, removeFolder, spawnPlayer } from '../tests/support/program.mjs';
 import { get } from '../tests/web/raw_http.mjs';
 import { processStats } from '../tests/web/load_clients.mjs';
 
@@ -28,15 +27,17 @@ const info = (card, second = 0) => `2024/07/25 22:00:${String(second).padStart(2
 // and times it until it serves; gives up after five minutes.
 async function timedRun(dir, check) {
   const started = performance.now();
-  const child = spawn(playerPath, [], { cwd: dir, env: { ...process.env, PATH: '/nonexistent' } });
+  const child = spawnPlayer({ cwd: dir, env: { ...process.env, PATH: '/nonexistent' } });
   const output = { stdout: '' };
   const timer = setTimeout(() => child.kill('SIGKILL'), 300000);
   try {
     const port = await new Promise((resolvePort, reject) => {
       child.stdout.on('data', (d) => {
         output.stdout += d;
-        const match = output.stdout.match(/Starting server at http:\/\/127\.0\.0\.1:(\d+)\//);
-        if (match && output.stdout.includes('files successfully\n')) resolvePort(Number(match[1]));
+        const match = output.stdout.match(/Starting server at http:\/\/127\.0\.0\.1:(\d+)\/\?key=([0-9a-f]+)/);
+        if (match && output.stdout.includes('files successfully\n')) {
+          resolvePort({ port: Number(match[1]), cookie: `quellin_key=${match[2]}` });
+        }
       });
       child.on('close', (status) => reject(new Error(`exited with ${status}: ${output.stdout}`)));
     });

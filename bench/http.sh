@@ -34,12 +34,14 @@ free_port() {
   python3 -c 'import socket; s=socket.socket(); s.bind(("127.0.0.1",0)); print(s.getsockname()[1]); s.close()'
 }
 
-wait_for() {  # URL
+wait_for() {  # URL [CURL-ARGS...]
+  local url=$1
+  shift
   for _ in $(seq 1 200); do
-    curl -fs -o /dev/null "$1" && return 0
+    curl -fs -o /dev/null "$@" "$url" && return 0
     sleep 0.05
   done
-  echo "no answer from $1" >&2
+  echo "no answer from $url" >&2
   exit 1
 }
 
@@ -53,13 +55,20 @@ size=$(stat -c %s "$work/rec/${names[0]}")
 
 # The program, in the recordings folder, with no browser to launch.
 player_port=$(free_port)
-(cd "$work/rec" && exec env PATH=/nonexistent PORT="$player_port" "$OLDPWD/$build/quellin-player" >"$work/player.log" 2>&1) &
+(cd "$work/rec" && exec env PATH=/nonexistent XDG_CONFIG_HOME="$work/config" PORT="$player_port" "$OLDPWD/$build/quellin-player" >"$work/player.log" 2>&1) &
 player_pid=$!
-wait_for "http://127.0.0.1:$player_port/"
+for _ in $(seq 1 200); do
+  grep -q "files successfully" "$work/player.log" 2>/dev/null && break
+  sleep 0.05
+done
 grep -q "127.0.0.1:$player_port/" "$work/player.log" || { echo "the program did not take port $player_port" >&2; exit 1; }
+# Every request carries the access cookie that the printed address's key buys.
+key=$(grep -o 'key=[0-9a-f]*' "$work/player.log" | head -n 1 | cut -d= -f2)
+cookie="quellin_key=$key"
+wait_for "http://127.0.0.1:$player_port/" -H "Cookie: $cookie"
 
 # nginx with its usual static-file settings; the page is the program's own.
-curl -fs -o "$work/www/index.html" "http://127.0.0.1:$player_port/"
+curl -fs -H "Cookie: $cookie" -o "$work/www/index.html" "http://127.0.0.1:$player_port/"
 nginx_port=$(free_port)
 cat >"$work/nginx/nginx.conf" <<CONF
 worker_processes auto;
@@ -95,21 +104,22 @@ lua_paths=""
 for name in "${names[@]}"; do lua_paths+="\"/files/$name\","; done
 cat >"$work/files.lua" <<LUA
 local paths = {$lua_paths}
-request = function() return wrk.format("GET", paths[math.random(#paths)]) end
+request = function() return wrk.format("GET", paths[math.random(#paths)], { Cookie = "$cookie" }) end
 LUA
 cat >"$work/ranges.lua" <<LUA
 local paths = {$lua_paths}
 local size = $size
 request = function()
   local first = math.random(0, size - 65536)
-  return wrk.format("GET", paths[math.random(#paths)], { Range = "bytes=" .. first .. "-" .. (first + 65535) })
+  return wrk.format("GET", paths[math.random(#paths)],
+    { Range = "bytes=" .. first .. "-" .. (first + 65535), Cookie = "$cookie" })
 end
 LUA
 
 requests_per_second() {  # PORT CONNECTIONS SCRIPT-OR-EMPTY
   local script_args=()
   [ -n "$3" ] && script_args=(-s "$3")
-  wrk -t2 -c"$2" -d"${seconds}s" "${script_args[@]}" "http://127.0.0.1:$1/" | tee -a "$work/wrk.log" | awk '/^Requests\/sec:/ {print $2}'
+  wrk -t2 -c"$2" -d"${seconds}s" -H "Cookie: $cookie" "${script_args[@]}" "http://127.0.0.1:$1/" | tee -a "$work/wrk.log" | awk '/^Requests\/sec:/ {print $2}'
 }
 
 peak_memory() { awk '/^VmHWM:/ {print $2 " " $3}' "/proc/$player_pid/status"; }

@@ -52,6 +52,7 @@ quellin::web::Site makeSite() {
     site.recordsJSON = "[]";
     site.assets = fakeAssets;
     site.port = port;
+    site.accessKey = std::string(64, 'f');
     return site;
 }
 
@@ -111,9 +112,10 @@ void checkResponse(std::string_view target, const std::string& detail) {
     request.target(target);
     request.version(11);
     request.set(http::field::host, "127.0.0.1:" + std::to_string(port));
+    request.set(http::field::cookie, "quellin_key=" + site.accessKey);  // past the access check to the routes
     quellin::web::Response response = quellin::web::handleRequest(site, request);
 
-    static const std::set<int> expected = {200, 301, 400, 403, 404, 500};
+    static const std::set<int> expected = {200, 301, 303, 400, 403, 404, 500};
     FUZZ_CHECK(expected.contains(response.status), detail + " status " + std::to_string(response.status));
     if (response.status == 301) {
         const std::string* location = response.find("Location");

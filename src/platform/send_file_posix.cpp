@@ -4,7 +4,6 @@
 #include <array>
 #include <cerrno>
 #include <cstring>
-#include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
 #if defined(__linux__)
@@ -14,77 +13,55 @@
 namespace quellin::platform {
 namespace {
 
-// A socket put into non-blocking mode by the networking library answers
-// EAGAIN; wait until it can take more instead of failing.
-bool waitUntilWritable(NativeSocket socket) {
-    pollfd entry{socket, POLLOUT, 0};
-    while (true) {
-        int ready = ::poll(&entry, 1, -1);
-        if (ready > 0) return true;
-        if (ready < 0 && errno != EINTR) return false;
-    }
+std::unexpected<Error> failure(int error) {
+    return fail(std::strerror(error), std::error_code(error, std::generic_category()));
 }
 
-Result<void> failure(int error) { return fail(std::strerror(error)); }
+std::unexpected<Error> fileEnded() { return fail("file ended before the range was sent"); }
 
 }  // namespace
 
 #if defined(__linux__)
 
-Result<void> sendFileRange(NativeSocket socket, const ReadableFile& file, std::int64_t offset, std::int64_t length) {
-    int in = static_cast<int>(file.handle());
+Result<std::int64_t> sendFileSome(NativeSocket socket, const ReadableFile& file, std::int64_t offset,
+                                  std::int64_t length) {
+    const int in = static_cast<int>(file.handle());
     off_t position = static_cast<off_t>(offset);
-    std::int64_t remaining = length;
-    while (remaining > 0) {
-        std::size_t chunk = static_cast<std::size_t>(std::min<std::int64_t>(remaining, 1 << 30));
-        ssize_t sent = ::sendfile(socket, in, &position, chunk);
-        if (sent > 0) {
-            remaining -= sent;
-        } else if (sent == 0) {
-            return fail("file ended before the range was sent");
-        } else if (errno == EAGAIN || errno == EWOULDBLOCK) {
-            if (!waitUntilWritable(socket)) return failure(errno);
-        } else if (errno != EINTR) {
-            return failure(errno);
-        }
+    const std::size_t chunk = static_cast<std::size_t>(std::min<std::int64_t>(length, 1 << 30));
+    while (true) {
+        const ssize_t sent = ::sendfile(socket, in, &position, chunk);
+        if (sent > 0) return sent;
+        if (sent == 0) return fileEnded();
+        if (errno == EAGAIN || errno == EWOULDBLOCK) return 0;
+        if (errno != EINTR) return failure(errno);
     }
-    return {};
 }
 
 #else
 
-Result<void> sendFileRange(NativeSocket socket, const ReadableFile& file, std::int64_t offset, std::int64_t length) {
+Result<std::int64_t> sendFileSome(NativeSocket socket, const ReadableFile& file, std::int64_t offset,
+                                  std::int64_t length) {
 #if defined(MSG_NOSIGNAL)
     constexpr int sendFlags = MSG_NOSIGNAL;
 #else
     constexpr int sendFlags = 0;
 #endif
-    int in = static_cast<int>(file.handle());
+    const int in = static_cast<int>(file.handle());
     std::array<char, 64 * 1024> buffer;
-    std::int64_t remaining = length;
-    while (remaining > 0) {
-        std::size_t want = static_cast<std::size_t>(std::min<std::int64_t>(remaining, buffer.size()));
-        ssize_t got = ::pread(in, buffer.data(), want, static_cast<off_t>(offset));
-        if (got == 0) return fail("file ended before the range was sent");
-        if (got < 0) {
-            if (errno == EINTR) continue;
-            return failure(errno);
-        }
-        std::size_t done = 0;
-        while (done < static_cast<std::size_t>(got)) {
-            ssize_t sent = ::send(socket, buffer.data() + done, static_cast<std::size_t>(got) - done, sendFlags);
-            if (sent >= 0) {
-                done += static_cast<std::size_t>(sent);
-            } else if (errno == EAGAIN || errno == EWOULDBLOCK) {
-                if (!waitUntilWritable(socket)) return failure(errno);
-            } else if (errno != EINTR) {
-                return failure(errno);
-            }
-        }
-        offset += got;
-        remaining -= got;
+    const std::size_t want = static_cast<std::size_t>(std::min<std::int64_t>(length, buffer.size()));
+    ssize_t got;
+    do {
+        got = ::pread(in, buffer.data(), want, static_cast<off_t>(offset));
+    } while (got < 0 && errno == EINTR);
+    if (got < 0) return failure(errno);
+    if (got == 0) return fileEnded();
+    // Bytes the socket does not take now are read again on the next call.
+    while (true) {
+        const ssize_t sent = ::send(socket, buffer.data(), static_cast<std::size_t>(got), sendFlags);
+        if (sent >= 0) return sent;
+        if (errno == EAGAIN || errno == EWOULDBLOCK) return 0;
+        if (errno != EINTR) return failure(errno);
     }
-    return {};
 }
 
 #endif

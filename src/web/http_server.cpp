@@ -1,50 +1,126 @@
 #include "web/http_server.hpp"
 
-#include <chrono>
+#include <algorithm>
+#include <memory>
+#include <optional>
 #include <thread>
+#include <vector>
 
-#include "web/http_connection.hpp"
+#include <boost/asio/steady_timer.hpp>
+#include <boost/asio/strand.hpp>
+#include <boost/asio/write.hpp>
 
 namespace quellin::web {
 namespace asio = boost::asio;
 using asio::ip::tcp;
+using boost::system::error_code;
 
 namespace {
 
 // Failures that pass: a connection aborted before it was accepted, or the
 // process or system short of descriptors or memory for a moment.
-bool isTransient(const boost::system::error_code& ec) {
-    using boost::system::errc::errc_t;
+bool isTransient(const error_code& ec) {
     return ec == asio::error::connection_aborted || ec == asio::error::interrupted ||
            ec == asio::error::try_again || ec == asio::error::no_descriptors ||
            ec == asio::error::no_buffer_space || ec == asio::error::no_memory ||
            ec == boost::system::errc::too_many_files_open_in_system || ec == boost::system::errc::protocol_error;
 }
 
-}  // namespace
+// Told without waiting, then closed: the socket is new, so its send buffer
+// takes these few bytes at once.
+void refuseBusy(tcp::socket& socket) {
+    static constexpr std::string_view busy =
+        "HTTP/1.1 503 Service Unavailable\r\nRetry-After: 1\r\nContent-Type: text/plain; charset=utf-8\r\n"
+        "Content-Security-Policy: frame-ancestors 'none'\r\nX-Content-Type-Options: nosniff\r\n"
+        "Connection: close\r\nContent-Length: 24\r\n\r\n503 Service Unavailable\n";
+    error_code ec;
+    socket.non_blocking(true, ec);
+    socket.write_some(asio::buffer(busy.data(), busy.size()), ec);
+    socket.shutdown(tcp::socket::shutdown_both, ec);
+    socket.close(ec);
+}
 
-Result<void> serveForever(Listener& listener, const Site& site) {
-    auto pause = std::chrono::milliseconds(0);
-    while (true) {
-        tcp::socket socket(*listener.context);
-        boost::system::error_code ec;
-        listener.acceptor.accept(socket, ec);
+class Acceptor {
+public:
+    Acceptor(Listener& listener, const Site& site, const ServerLimits& limits)
+        : listener_(listener),
+          site_(site),
+          limits_(limits),
+          table_(limits.connections, limits.stalledAnswer.count()),
+          backoff_(*listener.context) {}
+
+    void acceptNext() {
+        listener_.acceptor.async_accept(asio::make_strand(*listener_.context),
+                                        [this](error_code ec, tcp::socket socket) { onAccept(ec, std::move(socket)); });
+    }
+
+    std::optional<error_code> failure;
+
+private:
+    void onAccept(error_code ec, tcp::socket socket) {
         if (ec) {
-            if (!isTransient(ec)) return fail(ec.message());
+            if (!isTransient(ec)) {
+                failure = ec;
+                listener_.context->stop();
+                return;
+            }
             // Back off so a lack of descriptors does not spin the loop.
-            pause = std::min(std::max(pause * 2, std::chrono::milliseconds(5)), std::chrono::milliseconds(1000));
-            std::this_thread::sleep_for(pause);
-            continue;
+            pause_ = std::min(std::max(pause_ * 2, std::chrono::milliseconds(5)), std::chrono::milliseconds(1000));
+            backoff_.expires_after(pause_);
+            backoff_.async_wait([this](error_code) { acceptNext(); });
+            return;
         }
-        pause = std::chrono::milliseconds(0);
+        pause_ = std::chrono::milliseconds(0);
+        if (table_.admit() == ConnectionTable::Admission::Full) {
+            refuseBusy(socket);
+        } else {
+            startConnection(std::move(socket), site_, table_, limits_.deadlines);
+        }
+        acceptNext();
+    }
+
+    Listener& listener_;
+    const Site& site_;
+    const ServerLimits& limits_;
+    ConnectionTable table_;
+    asio::steady_timer backoff_;
+    std::chrono::milliseconds pause_{0};
+};
+
+// Runs the context until it is stopped; a handler that throws (memory ran
+// out) costs its own connection only.
+void runContext(asio::io_context& context) {
+    while (!context.stopped()) {
         try {
-            std::thread([&site, connection = std::move(socket)]() mutable {
-                serveConnection(std::move(connection), site);
-            }).detach();
-        } catch (const std::system_error&) {
-            // No thread to spare: this connection is closed unanswered.
+            context.run();
+        } catch (...) {
         }
     }
+}
+
+unsigned poolSize() {
+    const unsigned cores = std::thread::hardware_concurrency();
+    return std::clamp(cores == 0 ? 2u : cores, 2u, 8u);
+}
+
+}  // namespace
+
+Result<void> serveForever(Listener& listener, const Site& site, const ServerLimits& limits) {
+    // Never destroyed: connections still refer to it while the process exits.
+    auto* acceptor = new Acceptor(listener, site, limits);
+    acceptor->acceptNext();
+    std::vector<std::thread> pool;
+    for (unsigned i = 1; i < poolSize(); ++i) {
+        try {
+            pool.emplace_back([&listener] { runContext(*listener.context); });
+        } catch (const std::system_error&) {
+            break;  // fewer threads serve as well, only slower
+        }
+    }
+    runContext(*listener.context);
+    for (auto& thread : pool) thread.join();
+    if (acceptor->failure) return fail(acceptor->failure->message(), *acceptor->failure);
+    return fail("listener closed");
 }
 
 }  // namespace quellin::web

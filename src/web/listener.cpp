@@ -1,6 +1,5 @@
 #include "web/listener.hpp"
 
-#include <cstdlib>
 
 #include "platform/listening_socket.hpp"
 #include "platform/native_socket.hpp"
@@ -17,7 +16,9 @@ Result<Listener> listenOnLoopback(std::uint16_t port) {
     tcp::endpoint endpoint(asio::ip::address_v4::loopback(), port);
     boost::system::error_code ec;
     auto failed = [&] {
-        return fail("listen tcp 127.0.0.1:" + std::to_string(port) + ": " + platform::socketErrorMessage(ec.value()));
+        std::error_code code = ec;
+        if (ec == asio::error::address_in_use) code = std::make_error_code(std::errc::address_in_use);
+        return fail("listen tcp 127.0.0.1:" + std::to_string(port) + ": " + platform::socketErrorMessage(ec.value()), code);
     };
     acceptor.open(endpoint.protocol(), ec);
     if (ec) return failed();
@@ -36,11 +37,8 @@ Result<Listener> listenOnLoopback(std::uint16_t port) {
     return Listener{std::move(context), std::move(acceptor), boundPort};
 }
 
-Result<Listener> findFreeListener() {
-    const char* variable = std::getenv("PORT");
-    std::optional<std::string_view> portText;
-    if (variable != nullptr) portText = variable;
-    return findFreeListenerWith(preferredPort(portText), listenOnLoopback, drawRandomPort);
+Result<Listener> findFreeListener(std::uint16_t preferred) {
+    return findFreeListenerWith(preferred, listenOnLoopback, drawRandomPort);
 }
 
 }  // namespace quellin::web

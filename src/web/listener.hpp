@@ -18,10 +18,11 @@ struct Listener {
 
 // Binds 127.0.0.1:port only and listens with the system's usual backlog, so
 // a connection made before serving starts waits instead of being refused.
-// The error message carries the system's text ("... address already in use").
+// The error carries the system's text and, for a port that is taken,
+// std::errc::address_in_use as its code on every system.
 Result<Listener> listenOnLoopback(std::uint16_t port);
 
-// findFreeListenerWith over real sockets, PORT read from the environment.
-Result<Listener> findFreeListener();
+// findFreeListenerWith over real sockets, starting at `preferred`.
+Result<Listener> findFreeListener(std::uint16_t preferred);
 
 }  // namespace quellin::web

@@ -1,9 +1,7 @@
 #include "web/port_selection.hpp"
 
-#include <array>
 #include <random>
 
-#include "web/ascii.hpp"
 
 namespace quellin::web {
 namespace {
@@ -32,22 +30,19 @@ std::optional<std::int64_t> parseDecimal(std::string_view text) {
 
 }  // namespace
 
-std::uint16_t preferredPort(std::optional<std::string_view> portVariable) {
-    if (!portVariable || portVariable->empty()) return defaultPort;
-    auto number = parseDecimal(*portVariable);
-    if (!number || *number < 1 || *number > 65535) return defaultPort;
+std::optional<std::uint16_t> usablePort(std::string_view text) {
+    auto number = parseDecimal(text);
+    if (!number || *number < 1 || *number > 65535) return std::nullopt;
     return static_cast<std::uint16_t>(*number);
 }
 
+std::uint16_t preferredPort(std::optional<std::string_view> portVariable) {
+    if (!portVariable || portVariable->empty()) return defaultPort;
+    return usablePort(*portVariable).value_or(defaultPort);
+}
+
 bool isAddrInUse(const Error* error) {
-    if (error == nullptr) return false;
-    std::string message = lowerAscii(error->message);
-    constexpr std::array<std::string_view, 3> inUseTexts = {
-        "address already in use", "only one usage of each socket address", "eaddrinuse"};
-    for (std::string_view text : inUseTexts) {
-        if (message.find(text) != std::string::npos) return true;
-    }
-    return false;
+    return error != nullptr && error->code == std::errc::address_in_use;
 }
 
 std::uint16_t drawRandomPort() {

@@ -15,12 +15,14 @@ inline constexpr std::uint16_t defaultPort = 4321;
 inline constexpr int listenAttempts = 200;
 
 // The text of PORT as a strict decimal 64-bit integer (optional sign, digits
-// only, leading zeros allowed); anything unset, empty, malformed or outside
-// 1..65535 gives the default port, silently.
+// only, leading zeros allowed) within 1..65535; empty when it is not one.
+std::optional<std::uint16_t> usablePort(std::string_view text);
+
+// The port PORT asks for; unset, empty or not usable gives the default port.
 std::uint16_t preferredPort(std::optional<std::string_view> portVariable);
 
-// Whether a listening failure means the port is taken, judged on the
-// message text alone, so it holds for every system's wording. No error: false.
+// Whether a listening failure means the port is taken, judged on the error
+// code, so it holds for every system and display language. No error: false.
 bool isAddrInUse(const Error* error);
 
 // A port from 1024 to 65535, uniformly, from a generator seeded differently

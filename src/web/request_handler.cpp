@@ -2,6 +2,7 @@
 
 #include <iterator>
 
+#include "web/access_check.hpp"
 #include "web/host_check.hpp"
 #include "web/request_target.hpp"
 #include "web/routing.hpp"
@@ -18,16 +19,17 @@ Response prepared(std::string_view contentType, std::string_view bytes) {
     return response;
 }
 
-Response redirect(std::string location) {
+Response redirect(int status, std::string location) {
     Response response;
-    response.status = 301;
+    response.status = status;
     response.add("Location", std::move(location));
     return response;
 }
 
 // A header sent once, or nothing: a repeated field that must be single is
 // treated as absent.
-std::optional<std::string_view> single(const http::request_header<>& request, http::field name) {
+template <class Name>
+std::optional<std::string_view> single(const http::request_header<>& request, Name name) {
     auto [first, last] = request.equal_range(name);
     if (first == last || std::next(first) != last) return std::nullopt;
     return std::string_view(first->value().data(), first->value().size());
@@ -52,6 +54,29 @@ FileRequest fileRequestOf(const http::request_header<>& request) {
     return file;
 }
 
+AccessRequest accessRequestOf(const http::request_header<>& request, const RequestTarget& target,
+                              const RouteDecision& decision) {
+    AccessRequest access;
+    access.rawPath = target.path;
+    access.rawQuery = target.query;
+    access.hasQuery = target.hasQuery;
+    bool getOrHead = request.method() == http::verb::get || request.method() == http::verb::head;
+    access.method = getOrHead ? MethodClass::GetOrHead : MethodClass::Other;
+    access.route = std::holds_alternative<route::Page>(decision) ? RouteKind::Page : RouteKind::Other;
+    auto [first, last] = request.equal_range(http::field::cookie);
+    for (auto field = first; field != last; ++field) access.cookies.emplace_back(field->value().data(), field->value().size());
+    access.fetchSite = single(request, "Sec-Fetch-Site");
+    access.fetchMode = single(request, "Sec-Fetch-Mode");
+    access.fetchDest = single(request, "Sec-Fetch-Dest");
+    return access;
+}
+
+// Answers that hold the records must not stay in the browser's disk cache.
+Response unstored(Response response) {
+    response.add("Cache-Control", "no-store");
+    return response;
+}
+
 }  // namespace
 
 Response handleRequest(const Site& site, const http::request_header<>& request) {
@@ -69,7 +94,19 @@ Response handleRequest(const Site& site, const http::request_header<>& request) 
     } else if (hostCount == 1) {
         host = std::string_view(hostFields.first->value().data(), hostFields.first->value().size());
     }
-    if (host && !namesThisListener(*host, site.port)) return plainText(403, "403 Forbidden\n");
+    if (host && !namesThisListener(*host, site.port)) return forbidden();
+
+    RouteDecision decision = route::NotFound{};
+    if (target->form != TargetForm::Asterisk) {
+        decision = routeRequest({target->path, target->query, target->hasQuery}, site.assets);
+    }
+    AccessDecision access = checkAccess(accessRequestOf(request, *target, decision), site.accessKey);
+    if (std::holds_alternative<access::Forbidden>(access)) return forbidden();
+    if (auto* accepted = std::get_if<access::KeyAccepted>(&access)) {
+        Response response = unstored(redirect(303, std::move(accepted->location)));
+        response.add("Set-Cookie", accessCookie(site.accessKey));
+        return response;
+    }
 
     if (target->form == TargetForm::Asterisk) {
         // "OPTIONS *" asks about the server as a whole; nothing else may use "*".
@@ -77,25 +114,31 @@ Response handleRequest(const Site& site, const http::request_header<>& request) 
         return Response{};
     }
 
-    RouteDecision decision = routeRequest({target->path, target->query, target->hasQuery}, site.assets);
     return std::visit(
         [&](auto&& chosen) -> Response {
             using Chosen = std::decay_t<decltype(chosen)>;
             if constexpr (std::is_same_v<Chosen, route::BadRequest>) {
                 return badRequest();
             } else if constexpr (std::is_same_v<Chosen, route::Redirect>) {
-                return redirect(std::move(chosen.location));
+                return redirect(301, std::move(chosen.location));
             } else if constexpr (std::is_same_v<Chosen, route::Page>) {
-                return prepared("text/html; charset=utf-8", site.htmlContent);
+                return unstored(prepared("text/html; charset=utf-8", site.htmlContent));
             } else if constexpr (std::is_same_v<Chosen, route::Records>) {
-                return prepared("application/json; charset=utf-8", site.recordsJSON);
+                return unstored(prepared("application/json; charset=utf-8", site.recordsJSON));
             } else if constexpr (std::is_same_v<Chosen, route::Asset>) {
                 const page::Asset& asset = site.assets[chosen.index];
                 Response response = prepared(asset.contentType, asset.bytes);
                 response.add("Cache-Control", "public, max-age=31536000, immutable");
                 return response;
             } else if constexpr (std::is_same_v<Chosen, route::Audio>) {
-                return serveStaticFile(chosen.path, fileRequestOf(request), target->hasQuery ? target->query : "");
+                std::string_view query = target->hasQuery ? target->query : "";
+                Response response = serveStaticFile(chosen.path, fileRequestOf(request), query);
+                if (response.status == 404) {
+                    if (auto real = site.realNames.find(chosen.path); real != site.realNames.end()) {
+                        response = serveStaticFile(real->second, fileRequestOf(request), query);
+                    }
+                }
+                return response;
             } else {
                 return notFound();
             }

@@ -30,6 +30,8 @@ Response plainText(int status, std::string_view text) {
 
 Response notFound() { return plainText(404, "404 page not found\n"); }
 
+Response forbidden() { return plainText(403, "403 Forbidden\n"); }
+
 Response badRequest() {
     Response response = plainText(400, "400 Bad Request\n");
     response.connection = ConnectionAfter::Close;

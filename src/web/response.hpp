@@ -50,7 +50,8 @@ bool statusHasNoBody(int status);
 // Plain-text answers: the text, "Content-Type: text/plain; charset=utf-8" and
 // "X-Content-Type-Options: nosniff".
 Response plainText(int status, std::string_view text);
-Response notFound();  // "404 page not found\n"
+Response notFound();   // "404 page not found\n"
+Response forbidden();  // "403 Forbidden\n"
 
 // Connection-ending answers to requests that cannot be served at all.
 Response badRequest();  // 400

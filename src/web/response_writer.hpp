@@ -1,20 +1,19 @@
 #pragma once
-// Writes a prepared response to a connected socket: the head, then the body
-// pieces, file segments straight from disk.
+// The status line and header fields of a prepared response, as sent.
 #include <string>
+#include <string_view>
 
-#include <boost/asio/ip/tcp.hpp>
-
-#include "common/error.hpp"
 #include "web/response.hpp"
 
 namespace quellin::web {
 
 enum class BodyTransfer { Send, HeadOnly };  // HeadOnly answers HEAD: same fields, no body
 
-// The status line and header fields, with Date and Content-Length added.
+// With Date and Content-Length added, and the fields every answer carries:
+// no framing by other sites' pages and no guessing of media types.
 std::string serializeHead(const Response& response, std::string_view date);
 
-Result<void> writeResponse(boost::asio::ip::tcp::socket& socket, const Response& response, BodyTransfer transfer);
+// The head with the current time as Date.
+std::string serializeHeadNow(const Response& response);
 
 }  // namespace quellin::web

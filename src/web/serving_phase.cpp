@@ -1,6 +1,7 @@
 #include "web/serving_phase.hpp"
 
 #include <chrono>
+#include <cstdlib>
 #include <exception>
 #include <string>
 
@@ -8,17 +9,22 @@
 #include "catalogue/record_json.hpp"
 #include "common/console.hpp"
 #include "page/page.hpp"
+#include "platform/descriptor_limit.hpp"
 #include "platform/launcher.hpp"
+#include "platform/user_files.hpp"
+#include "web/access_key.hpp"
 #include "web/http_server.hpp"
 #include "web/listener.hpp"
 #include "web/page_filling.hpp"
+#include "web/port_selection.hpp"
+#include "web/real_names.hpp"
 #include "web/site.hpp"
 
 namespace quellin::web {
 namespace {
 
-// What the connection threads read, and the listener they came from. Never
-// freed: detached threads may still use both while the process exits.
+// What the connections read, and the listener they came from. Never freed:
+// connection handlers may still use both while the process exits.
 struct ServingState {
     Site site;
     Listener listener;
@@ -29,22 +35,52 @@ std::int64_t nowInSeconds() {
     return std::chrono::duration_cast<std::chrono::seconds>(now).count();
 }
 
+// PORT's value; a value that names no usable port is said so, not ignored.
+std::uint16_t portAskedFor() {
+    const char* variable = std::getenv("PORT");
+    if (variable == nullptr || variable[0] == '\0') return defaultPort;
+    if (auto port = usablePort(variable)) return *port;
+    writeLine(Stream::Err, "⚠️ PORT value \"" + std::string(variable) + "\" is not a usable port number; using " +
+                               std::to_string(defaultPort));
+    return defaultPort;
+}
+
+// The key kept in the user's configuration folder; when it cannot be kept,
+// a key for this run only, so the recordings stay private either way.
+Result<std::string> accessKeyFor(KeyRenewal renewal) {
+    auto folder = platform::programFolder(platform::UserFolder::Config);
+    auto kept = folder ? keptAccessKey(*folder, renewal) : std::unexpected(folder.error());
+    if (kept) return kept;
+    writeLine(Stream::Err, "⚠️ Could not keep the access key, so the address works for this run only: " +
+                               kept.error().message);
+    return makeAccessKey();
+}
+
 }  // namespace
 
-int runServingPhase(const Catalogue& catalogue, const CommandLine& /*options*/) {
+int runServingPhase(const Catalogue& catalogue, const CommandLine& options) {
+    platform::raiseDescriptorLimit();
     Site site;
     site.assets = page::assets();
     try {
         std::string todayJalali = toShamsiDate(nowInSeconds());
         site.htmlContent = generateHTML(catalogue.records, todayJalali, page::pageTemplate());
         site.recordsJSON = encodeRecords(catalogue.records, JsonLayout::Indented);
+        site.realNames = realNamesOf(catalogue.records);
     } catch (const std::exception& error) {
         // The encodings cannot fail for these field types; only memory can run out.
         writeLine(Stream::Err, std::string("❌ Error generating JSON: ") + error.what());
         return 1;
     }
+    auto key = accessKeyFor(options.key);
+    if (!key) {
+        writeLine(Stream::Err, "❌ Could not make an access key: " + key.error().message);
+        return 1;
+    }
+    site.accessKey = std::move(*key);
 
-    auto listener = findFreeListener();
+    const std::uint16_t preferred = portAskedFor();
+    auto listener = findFreeListener(preferred);
     if (!listener) {
         writeLine(Stream::Err, "❌ " + listener.error().message);
         return 1;
@@ -53,15 +89,18 @@ int runServingPhase(const Catalogue& catalogue, const CommandLine& /*options*/) 
     static ServingState* state = nullptr;  // reachable for the process's whole life
     state = new ServingState{std::move(site), std::move(*listener)};
 
-    std::string address = "http://127.0.0.1:" + std::to_string(state->listener.port) + "/";
+    if (state->listener.port != preferred) {
+        writeLine(Stream::Out, "port " + std::to_string(preferred) + " is busy; using " +
+                                   std::to_string(state->listener.port));
+    }
+    std::string address =
+        "http://127.0.0.1:" + std::to_string(state->listener.port) + "/?key=" + state->site.accessKey;
     writeLine(Stream::Out, "🌐 Starting server at " + address);
-    writeLine(Stream::Out, "✅ Opened in browser");
+    auto opened = platform::openBrowser(address);
+    if (opened) writeLine(Stream::Out, "✅ Opened in browser");
     writeLine(Stream::Out, "\n✅ Processed " + std::to_string(catalogue.records.size()) + " of " +
                                std::to_string(catalogue.filesFound) + " files successfully");
-
-    if (auto opened = platform::openBrowser(address); !opened) {
-        writeLine(Stream::Err, "⚠️ Could not open browser: " + opened.error().message);
-    }
+    if (!opened) writeLine(Stream::Err, "⚠️ Could not open browser: " + opened.error().message);
 
     auto served = serveForever(state->listener, state->site);
     boost::system::error_code ignored;

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "page/page.hpp"
+#include "web/real_names.hpp"
 
 namespace quellin::web {
 
@@ -14,6 +15,8 @@ struct Site {
     std::string recordsJSON;
     std::span<const page::Asset> assets;
     std::uint16_t port = 0;  // for the Host check
+    std::string accessKey;   // what requests must carry (access_check.hpp)
+    RealNames realNames;     // listed names that are not the files' own
 };
 
 }  // namespace quellin::web

@@ -19,12 +19,12 @@ test('names beyond ASCII are listed in UTF-8 byte order, recorded and served', a
     const skipped = server.output.stdout.split('\n').filter((line) => line.startsWith('⚠️ Skipping'));
     assert.deepEqual(skipped, ['⚠️ Skipping خالی.wav: no valid metadata found']);
 
-    const response = await fetch(`${server.url}api/records`);
+    const response = await fetch(`${server.origin}/api/records`, { headers: { cookie: server.cookie } });
     const records = await response.json();
     // Equal timestamps: the catalogue's order among them is free, so compare sets.
     assert.deepEqual(records.map((record) => record.Filename).sort(byBytes), [...names].sort(byBytes));
     for (const name of names) {
-      const audio = await fetch(`${server.url}files/${encodeURIComponent(name)}`);
+      const audio = await fetch(`${server.origin}/files/${encodeURIComponent(name)}`, { headers: { cookie: server.cookie } });
       assert.equal(audio.status, 200, name);
       assert.equal(await audio.text(), files[name], name);
     }

@@ -40,14 +40,14 @@ test('a folder of 10,000 recordings is catalogued in full and served', async () 
     const name = `rec-${String(i).padStart(5, '0')}.wav`;
     writeFileSync(join(dir, name), i % 20 === 7 ? 'RIFF' : `RIFF\n${infoLine(i % 8, i % 60)}`);
   }
-  await serving(dir, async ({ port, output }) => {
+  await serving(dir, async ({ output, ...server }) => {
     assert.match(output.stdout, /📁 Found 10000 audio files\n/);
     assert.equal(skipLines(output.stdout).length, 500);
     assert.match(output.stdout, /✅ Processed 9500 of 10000 files successfully\n/);
-    const records = JSON.parse((await get(port, '/api/records')).text);
+    const records = JSON.parse((await get(server, '/api/records')).text);
     assert.equal(records.length, 9500);
     assert.ok(records.every((r, i) => i === 0 || records[i - 1].Timestamp >= r.Timestamp));
-    assert.equal((await get(port, '/files/rec-09999.wav')).status, 200);
+    assert.equal((await get(server, '/files/rec-09999.wav')).status, 200);
   });
 });
 
@@ -62,7 +62,7 @@ test('names with every byte a file name can hold: one skip line each, the rest s
     writeFileSync(path, bad.has(byte) ? 'no metadata' : `x\n${infoLine(byte)}`);
     names.push(name);
   }
-  await serving(dir, async ({ port, output }) => {
+  await serving(dir, async ({ output, ...server }) => {
     assertCleanConsole(output.stdout);
     const skips = skipLines(output.stdout);
     assert.equal(skips.length, bad.size);
@@ -71,7 +71,7 @@ test('names with every byte a file name can hold: one skip line each, the rest s
     assert.match(output.stdout, new RegExp(`Processed ${names.length - bad.size} of ${names.length} files`));
     for (const name of names) {
       const encoded = [...name].map((b) => `%${b.toString(16).padStart(2, '0')}`).join('');
-      const response = await get(port, `/files/${encoded}`);
+      const response = await get(server, `/files/${encoded}`);
       assert.equal(response.status, 200, encoded);
       assert.equal(response.text, bad.has(name[1]) ? 'no metadata' : `x\n${infoLine(name[1])}`, encoded);
     }
@@ -88,7 +88,7 @@ test('links in a circle or to nowhere, devices, pipes and folders do not stop th
   symlinkSync('folder.wav', join(dir, 'folderlink.mp3'));
   const fifo = spawnSync('mkfifo', [join(dir, 'pipe.wav')]);
   assert.equal(fifo.status, 0, 'mkfifo');
-  await serving(dir, async ({ port, output }) => {
+  await serving(dir, async ({ output, ...server }) => {
     assertCleanConsole(output.stdout);
     assert.deepEqual(skipLines(output.stdout), [
       '⚠️ Skipping dangling.wav: failed to read file: open dangling.wav: No such file or directory',
@@ -99,7 +99,7 @@ test('links in a circle or to nowhere, devices, pipes and folders do not stop th
       '⚠️ Skipping zero.wav: failed to read file: read zero.wav: not a regular file',
     ]);
     assert.match(output.stdout, /Processed 1 of 7 files successfully/);
-    assert.equal((await get(port, '/files/good.wav')).text, infoLine(1));
+    assert.equal((await get(server, '/files/good.wav')).text, infoLine(1));
   });
 });
 

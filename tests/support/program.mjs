@@ -75,15 +75,20 @@ export function runToEnd(cwd, env = {}) {
   });
 }
 
-// Starts the program and waits for its server address. The browser launch is
+// Starts the program and waits for its server address (with the access
+// key, as printed). The browser launch is
 // kept away by a search path without a launcher unless env says otherwise (on
 // Windows, scripts/test-windows.sh gives http a handler that only notes it).
-export function startServer(cwd, env = {}) {
+// `args` follow the program name.
+export function startServer(cwd, env = {}, args = []) {
   return new Promise((resolvePromise, reject) => {
-    const child = spawnPlayer({
-      cwd,
-      env: { ...process.env, PATH: '/nonexistent', ...env },
-    });
+    const child = spawnPlayer(
+      {
+        cwd,
+        env: { ...process.env, PATH: '/nonexistent', ...env },
+      },
+      args,
+    );
     const output = { stdout: '', stderr: '' };
     const timer = setTimeout(() => {
       child.kill('SIGKILL');
@@ -91,10 +96,21 @@ export function startServer(cwd, env = {}) {
     }, 30000);
     child.stdout.on('data', (d) => {
       output.stdout += d;
-      const match = output.stdout.match(/Starting server at (http:\/\/127\.0\.0\.1:(\d+)\/)/);
+      const match = output.stdout.match(/Starting server at (http:\/\/127\.0\.0\.1:(\d+)\/\?key=([0-9a-f]+))\n/);
       if (match && output.stdout.includes('files successfully\n')) {
         clearTimeout(timer);
-        resolvePromise({ child, url: match[1], port: Number(match[2]), output, stop: () => stop(child) });
+        const [, url, port, key] = match;
+        resolvePromise({
+          child,
+          url, // as printed: the address with the access key
+          port: Number(port),
+          key,
+          origin: `http://127.0.0.1:${port}`,
+          // The Cookie header value that a browser sends after opening `url`.
+          cookie: `quellin_key=${key}`,
+          output,
+          stop: () => stop(child),
+        });
       }
     });
     child.stderr.on('data', (d) => (output.stderr += d));
@@ -112,4 +128,13 @@ function stop(child) {
     child.on('close', () => resolvePromise());
     child.kill('SIGTERM');
   });
+}
+
+// The cookie the server hands out for the printed address: the name=value
+// part of Set-Cookie from a request for `url` (redirects not followed).
+export async function fetchCookie(url) {
+  const response = await fetch(url, { redirect: 'manual' });
+  const setCookie = response.headers.get('set-cookie');
+  if (!setCookie) throw new Error(`no cookie from ${url} (status ${response.status})`);
+  return setCookie.split(';')[0];
 }

@@ -66,7 +66,13 @@ TEST(FileResponse, SeveralRangesAsMultipartWithExactLength) {
             textLength += static_cast<std::int64_t>(text->size());
         } else {
             auto segment = std::get<FileSegment>(piece);
-            framing += std::string("<") + std::to_string(segment.offset) + "+" + std::to_string(segment.length) + ">";
+            // Appended piece by piece: GCC 12 warns (-Wrestrict, falsely) on a
+            // chain of operator+ that inserts into a temporary.
+            framing += '<';
+            framing += std::to_string(segment.offset);
+            framing += '+';
+            framing += std::to_string(segment.length);
+            framing += '>';
         }
     }
     EXPECT_EQ(framing,

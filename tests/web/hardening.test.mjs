@@ -49,7 +49,7 @@ before(async () => {
   server = await startServer(dir);
   port = server.port;
   // Warm up once, so the baseline counts the threads that stay.
-  await get(port, '/');
+  await get(server, '/');
   baseline = processStats(server.child.pid);
 });
 
@@ -65,10 +65,10 @@ const churnSkip = { skip: viaRunner && 'Wine is slow to answer new connections u
 test('100 connections of checked traffic beside vanishing, crawling and malformed clients', churnSkip, async () => {
   const durationMs = 3000;
   const [load, vanished, crawled, malformed] = await Promise.all([
-    wellFormedLoad({ port, files, connections: 100, durationMs }),
-    vanishingClients({ port, path: '/files/big.wav', durationMs }),
-    crawlingClients({ port, path: '/files/big.wav', durationMs, readers: 2, senders: 2 }),
-    malformedLoad({ port, durationMs }),
+    wellFormedLoad({ port, cookie: server.cookie, files, connections: 100, durationMs }),
+    vanishingClients({ port, cookie: server.cookie, path: '/files/big.wav', durationMs }),
+    crawlingClients({ port, cookie: server.cookie, path: '/files/big.wav', durationMs, readers: 2, senders: 2 }),
+    malformedLoad({ port, cookie: server.cookie, durationMs }),
   ]);
   assert.deepEqual(load.failures, []);
   for (const kind of ['page', 'records', 'whole', 'range', 'multirange']) assert.ok(load.counts[kind] > 0, kind);
@@ -79,11 +79,11 @@ test('100 connections of checked traffic beside vanishing, crawling and malforme
   const after = await settle(server.child.pid, baseline);
   assert.ok(after.threads <= baseline.threads, `threads ${baseline.threads} -> ${after.threads}`);
   assert.ok(after.fds <= baseline.fds, `descriptors ${baseline.fds} -> ${after.fds}`);
-  assert.equal((await get(port, '/files/a.wav')).body.length, files['a.wav'].length);
+  assert.equal((await get(server, '/files/a.wav')).body.length, files['a.wav'].length);
 });
 
 test('every malformed request is refused on its own connection', async () => {
-  for (const text of malformedRequests(port)) {
+  for (const text of malformedRequests(port, server.cookie)) {
     const outcome = await sendMalformed(port, text);
     assert.ok(outcome === 'closed' || outcome >= 400, JSON.stringify(text.slice(0, 60)));
   }
@@ -92,7 +92,7 @@ test('every malformed request is refused on its own connection', async () => {
   await once(socket, 'connect');
   let received = '';
   socket.on('data', (chunk) => (received += chunk.toString('latin1')));
-  socket.write(`GET /files/e%25f.wav HTTP/1.1\r\nHost: 127.0.0.1:${port}\r\n\r\nGET /%zz HTTP/1.1\r\nHost: 127.0.0.1:${port}\r\n\r\n`);
+  socket.write(`GET /files/e%25f.wav HTTP/1.1\r\nHost: 127.0.0.1:${port}\r\nCookie: ${server.cookie}\r\n\r\nGET /%zz HTTP/1.1\r\nHost: 127.0.0.1:${port}\r\nCookie: ${server.cookie}\r\n\r\n`);
   await once(socket, 'close');
   assert.match(received, /^HTTP\/1\.1 200 OK\r\n[\s\S]*HTTP\/1\.1 400 Bad Request\r\n/);
 });
@@ -101,7 +101,7 @@ test('every malformed request is refused on its own connection', async () => {
 async function startDownload(name) {
   const socket = net.connect(port, '127.0.0.1');
   await once(socket, 'connect');
-  socket.write(`GET /files/${name} HTTP/1.1\r\nHost: 127.0.0.1:${port}\r\nConnection: close\r\n\r\n`);
+  socket.write(`GET /files/${name} HTTP/1.1\r\nHost: 127.0.0.1:${port}\r\nCookie: ${server.cookie}\r\nConnection: close\r\n\r\n`);
   const chunks = [];
   socket.on('data', (chunk) => chunks.push(chunk));
   const closed = once(socket, 'close');
@@ -128,7 +128,7 @@ test('a recording removed while it streams is still sent whole; later requests s
   assert.match(head, /^HTTP\/1\.1 200 OK/);
   assert.equal(length, big);
   assert.equal(body.length, big);
-  assert.equal((await get(port, '/files/gone.wav')).status, 404);
+  assert.equal((await get(server, '/files/gone.wav')).status, 404);
 });
 
 test('a recording cut short while it streams ends that response early and only that one', async () => {
@@ -140,7 +140,7 @@ test('a recording cut short while it streams ends that response early and only t
   assert.match(head, /^HTTP\/1\.1 200 OK/);
   assert.equal(length, big);
   assert.ok(body.length < big, `${body.length} bytes`);
-  const later = await get(port, '/files/cut.wav');
+  const later = await get(server, '/files/cut.wav');
   assert.equal(later.status, 200);
   assert.equal(later.headers['content-length'], '1000');
   assert.deepEqual(later.body, Buffer.alloc(1000, 3));
@@ -149,14 +149,14 @@ test('a recording cut short while it streams ends that response early and only t
 test('a recording replaced between requests is served as it is now', async () => {
   const path = join(dir, 'swap.wav');
   writeFileSync(path, 'first version');
-  const first = await get(port, '/files/swap.wav');
+  const first = await get(server, '/files/swap.wav');
   writeFileSync(`${path}.new`, 'the second, longer version');
   renameSync(`${path}.new`, path);
-  const second = await get(port, '/files/swap.wav');
+  const second = await get(server, '/files/swap.wav');
   assert.equal(first.text, 'first version');
   assert.equal(second.text, 'the second, longer version');
   // A range asked against the old version is answered from the new one.
-  const range = await get(port, '/files/swap.wav', { Range: 'bytes=4-9' });
+  const range = await get(server, '/files/swap.wav', { Range: 'bytes=4-9' });
   assert.equal(range.text, 'second');
 });
 
@@ -164,15 +164,15 @@ test('recordings that cannot be opened get 404, 403 or 500 and serving goes on',
   symlinkSync('nowhere.wav', join(dir, 'dangling.wav'));
   symlinkSync('loop2.wav', join(dir, 'loop1.wav'));
   symlinkSync('loop1.wav', join(dir, 'loop2.wav'));
-  assert.equal((await get(port, '/files/dangling.wav')).status, 404);
-  const loop = await get(port, '/files/loop1.wav');
+  assert.equal((await get(server, '/files/dangling.wav')).status, 404);
+  const loop = await get(server, '/files/loop1.wav');
   assert.equal(loop.status, 500);
   assert.equal(loop.text, '500 Internal Server Error\n');
   if (process.getuid?.() !== 0) {
     // Permissions bind only other users than root.
     writeFileSync(join(dir, 'locked.wav'), info);
     chmodSync(join(dir, 'locked.wav'), 0);
-    assert.equal((await get(port, '/files/locked.wav')).status, 403);
+    assert.equal((await get(server, '/files/locked.wav')).status, 403);
   }
   // A recording streaming while its name turns into a dangling link is sent whole.
   writeFileSync(join(dir, 'relinked.wav'), Buffer.alloc(big, 4));
@@ -181,6 +181,6 @@ test('recordings that cannot be opened get 404, 403 or 500 and serving goes on',
   symlinkSync('nowhere.wav', join(dir, 'relinked.wav'));
   const { body } = await download.finish();
   assert.equal(body.length, big);
-  assert.equal((await get(port, '/files/relinked.wav')).status, 404);
-  assert.equal((await get(port, '/')).status, 200);
+  assert.equal((await get(server, '/files/relinked.wav')).status, 404);
+  assert.equal((await get(server, '/')).status, 200);
 });

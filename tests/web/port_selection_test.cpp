@@ -8,6 +8,14 @@
 namespace quellin::web {
 namespace {
 
+TEST(UsablePort, EmptyForEveryValueThatIsNotAPort) {
+    EXPECT_EQ(usablePort("8080"), 8080);
+    EXPECT_EQ(usablePort("+65535"), 65535);
+    for (std::string_view text : {"", "0", "65536", "-1", "abc", " 8080", "99999999999999999999"}) {
+        EXPECT_FALSE(usablePort(text)) << text;
+    }
+}
+
 TEST(PreferredPort, StrictDecimalWithinRangeElseDefault) {
     struct Case {
         std::optional<std::string_view> variable;
@@ -27,19 +35,26 @@ TEST(PreferredPort, StrictDecimalWithinRangeElseDefault) {
     }
 }
 
-TEST(IsAddrInUse, OnTheMessageTextInAnyCase) {
+TEST(IsAddrInUse, OnTheErrorCodeWhateverTheWording) {
     EXPECT_FALSE(isAddrInUse(nullptr));
-    for (std::string_view message : {"listen tcp 127.0.0.1:80: bind: address already in use",
-                                     "Address Already In Use", "ADDRESS ALREADY IN USE",
-                                     "Only one usage of each socket address (protocol/network address/port) is "
-                                     "normally permitted.",
-                                     "error EADDRINUSE"}) {
-        Error error{std::string(message)};
-        EXPECT_TRUE(isAddrInUse(&error)) << message;
-    }
-    for (std::string_view message : {"", "permission denied", "address in use", "eaddrnotavail"}) {
-        Error error{std::string(message)};
-        EXPECT_FALSE(isAddrInUse(&error)) << message;
+    const std::error_code inUse = std::make_error_code(std::errc::address_in_use);
+    struct Case {
+        std::string message;
+        std::error_code code;
+        bool inUse;
+    };
+    const Case cases[] = {
+        {"listen tcp 127.0.0.1:80: bind: address already in use", inUse, true},
+        {"Adresse wird bereits verwendet", inUse, true},  // a localised system's words
+        {"", inUse, true},
+        {"address already in use", {}, false},  // words alone decide nothing
+        {"EADDRINUSE", std::make_error_code(std::errc::permission_denied), false},
+        {"permission denied", std::make_error_code(std::errc::permission_denied), false},
+        {"address not available", std::make_error_code(std::errc::address_not_available), false},
+    };
+    for (const Case& c : cases) {
+        Error error{c.message, c.code};
+        EXPECT_EQ(isAddrInUse(&error), c.inUse) << c.message << " / " << c.code.message();
     }
 }
 
@@ -58,7 +73,9 @@ struct FakeListen {
 
     Result<std::uint16_t> operator()(std::uint16_t port) const {
         tried->push_back(port);
-        if (static_cast<int>(tried->size()) <= busyAttempts) return fail("bind: address already in use");
+        if (static_cast<int>(tried->size()) <= busyAttempts) {
+            return fail("bind: address already in use", std::make_error_code(std::errc::address_in_use));
+        }
         if (!otherFailure.empty()) return fail(otherFailure);
         return port;
     }

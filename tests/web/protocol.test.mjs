@@ -14,11 +14,13 @@ const bigSize = 32 * 1024 * 1024;
 let dir;
 let server;
 let port;
+let auth; // the access cookie as a header line
 
 before(async () => {
   dir = makeFolder({ 'a.wav': record, 'big.wav': Buffer.alloc(bigSize, 7) });
   server = await startServer(dir);
   port = server.port;
+  auth = `Cookie: ${server.cookie}`;
 });
 
 after(async () => {
@@ -49,7 +51,7 @@ test('only requests naming this listener are answered (DNS rebinding)', async ()
     [`GET http://evil.example/ HTTP/1.1\r\nHost: 127.0.0.1:${port}`, forbidden],
   ];
   for (const [head, expected] of cases) {
-    const { responses, closed } = await exchange(port, `${head}\r\n\r\n`);
+    const { responses, closed } = await exchange(port, `${head}\r\n${auth}\r\n\r\n`);
     const label = JSON.stringify(head);
     assert.equal(responses[0]?.status, expected.status, label);
     if (expected.body) {
@@ -62,7 +64,7 @@ test('only requests naming this listener are answered (DNS rebinding)', async ()
 });
 
 test('what cannot be parsed gets 400 and the connection is closed', async () => {
-  const host = `Host: 127.0.0.1:${port}`;
+  const host = `Host: 127.0.0.1:${port}\r\n${auth}`;
   const cases = [
     'GARBAGE',
     'GET\r',
@@ -96,7 +98,7 @@ test('what cannot be parsed gets 400 and the connection is closed', async () => 
 });
 
 test('an oversized header gets 431, an oversized body 413, and serving goes on', async () => {
-  const host = `Host: 127.0.0.1:${port}`;
+  const host = `Host: 127.0.0.1:${port}\r\n${auth}`;
   const huge = await exchange(port, `GET / HTTP/1.1\r\n${host}\r\nX-Fill: ${'x'.repeat(64 * 1024)}\r\n\r\n`);
   assert.equal(huge.responses[0].status, 431);
   assert.ok(huge.closed);
@@ -111,11 +113,11 @@ test('an oversized header gets 431, an oversized body 413, and serving goes on',
   ]);
   assert.equal(chunkedHuge.responses[0].status, 413);
 
-  assert.equal((await get(port, '/api/records')).status, 200);
+  assert.equal((await get(server, '/api/records')).status, 200);
 });
 
 test('small request bodies are read and dropped, keeping the connection', async () => {
-  const host = `Host: 127.0.0.1:${port}`;
+  const host = `Host: 127.0.0.1:${port}\r\n${auth}`;
   const { responses, closed } = await exchange(
     port,
     `POST /api/records HTTP/1.1\r\n${host}\r\nContent-Length: 11\r\n\r\nhello world` +
@@ -134,7 +136,7 @@ test('small request bodies are read and dropped, keeping the connection', async 
 test('Expect: 100-continue is answered before the body is sent', async () => {
   const socket = net.connect(port, '127.0.0.1');
   await once(socket, 'connect');
-  socket.write(`POST / HTTP/1.1\r\nHost: 127.0.0.1:${port}\r\nContent-Length: 4\r\nExpect: 100-continue\r\n\r\n`);
+  socket.write(`POST / HTTP/1.1\r\nHost: 127.0.0.1:${port}\r\n${auth}\r\nContent-Length: 4\r\nExpect: 100-continue\r\n\r\n`);
   const [interim] = await once(socket, 'data');
   assert.match(interim.toString(), /^HTTP\/1\.1 100 Continue\r\n\r\n/);
   socket.write('data');
@@ -144,7 +146,7 @@ test('Expect: 100-continue is answered before the body is sent', async () => {
 });
 
 test('keep-alive: pipelined requests on one connection, closed when asked', async () => {
-  const host = `Host: 127.0.0.1:${port}`;
+  const host = `Host: 127.0.0.1:${port}\r\n${auth}`;
   const pipelined = await exchange(
     port,
     `GET /api/records HTTP/1.1\r\n${host}\r\n\r\nHEAD /files/a.wav HTTP/1.1\r\n${host}\r\n\r\nGET /files/a.wav HTTP/1.1\r\n${host}\r\n\r\n`,
@@ -161,9 +163,9 @@ test('keep-alive: pipelined requests on one connection, closed when asked', asyn
   assert.equal(close.responses[0].headers.connection, 'close');
   assert.ok(close.closed);
 
-  const old = await exchange(port, 'GET /api/records HTTP/1.0\r\n\r\n');
+  const old = await exchange(port, `GET /api/records HTTP/1.0\r\n${auth}\r\n\r\n`);
   assert.ok(old.closed);
-  const oldKept = await exchange(port, 'GET /api/records HTTP/1.0\r\nConnection: keep-alive\r\n\r\n');
+  const oldKept = await exchange(port, `GET /api/records HTTP/1.0\r\n${auth}\r\nConnection: keep-alive\r\n\r\n`);
   assert.equal(oldKept.responses[0].headers.connection, 'keep-alive');
   assert.equal(oldKept.closed, false);
 });
@@ -172,15 +174,15 @@ test('a held-open or stalled connection does not delay another client', async ()
   // One client asks for a large file and does not read it; another sends half
   // a request and waits; a third idles on a kept-alive connection.
   const stalledDownload = net.connect(port, '127.0.0.1');
-  stalledDownload.write(`GET /files/big.wav HTTP/1.1\r\nHost: 127.0.0.1:${port}\r\n\r\n`);
+  stalledDownload.write(`GET /files/big.wav HTTP/1.1\r\nHost: 127.0.0.1:${port}\r\n${auth}\r\n\r\n`);
   await once(stalledDownload, 'data');
   stalledDownload.pause();
   const halfRequest = net.connect(port, '127.0.0.1');
   halfRequest.write('GET /api/records HTTP/1.1\r\nHost: 127.0.');
-  const idle = await exchange(port, `GET / HTTP/1.1\r\nHost: 127.0.0.1:${port}\r\n\r\n`, { keepOpen: true });
+  const idle = await exchange(port, `GET / HTTP/1.1\r\nHost: 127.0.0.1:${port}\r\n${auth}\r\n\r\n`, { keepOpen: true });
   try {
     for (let i = 0; i < 3; i += 1) {
-      const response = await get(port, '/files/a.wav');
+      const response = await get(server, '/files/a.wav');
       assert.equal(response.status, 200);
       assert.equal(response.text, record);
     }
@@ -194,15 +196,15 @@ test('a held-open or stalled connection does not delay another client', async ()
 test('clients that vanish mid-request or mid-download do not disturb the server', async () => {
   for (let i = 0; i < 5; i += 1) {
     const download = net.connect(port, '127.0.0.1');
-    download.write(`GET /files/big.wav HTTP/1.1\r\nHost: 127.0.0.1:${port}\r\n\r\n`);
+    download.write(`GET /files/big.wav HTTP/1.1\r\nHost: 127.0.0.1:${port}\r\n${auth}\r\n\r\n`);
     await once(download, 'data');
     download.destroy();
     const upload = net.connect(port, '127.0.0.1');
-    upload.write(`POST / HTTP/1.1\r\nHost: 127.0.0.1:${port}\r\nContent-Length: 1000\r\n\r\npartial`);
+    upload.write(`POST / HTTP/1.1\r\nHost: 127.0.0.1:${port}\r\n${auth}\r\nContent-Length: 1000\r\n\r\npartial`);
     await once(upload, 'connect');
     upload.destroy();
   }
-  const whole = await get(port, '/files/big.wav');
+  const whole = await get(server, '/files/big.wav');
   assert.equal(whole.status, 200);
   assert.equal(whole.body.length, bigSize);
   assert.equal(server.child.exitCode, null);
@@ -211,7 +213,7 @@ test('clients that vanish mid-request or mid-download do not disturb the server'
 test('a file removed between requests is simply not found', async () => {
   const { writeFileSync, rmSync } = await import('node:fs');
   writeFileSync(join(dir, 'gone.wav'), 'soon gone');
-  assert.equal((await get(port, '/files/gone.wav')).status, 200);
+  assert.equal((await get(server, '/files/gone.wav')).status, 200);
   rmSync(join(dir, 'gone.wav'));
-  assert.equal((await get(port, '/files/gone.wav')).status, 404);
+  assert.equal((await get(server, '/files/gone.wav')).status, 404);
 });

@@ -30,7 +30,7 @@ after(async () => {
   if (dir) removeFolder(dir);
 });
 
-const fetchRange = (range, extra = {}) => get(port, '/files/a.wav', { Range: range, ...extra });
+const fetchRange = (range, extra = {}) => get(server, '/files/a.wav', { Range: range, ...extra });
 
 test('single ranges: closed, open-ended, suffix, clipped', async () => {
   const cases = [
@@ -83,7 +83,7 @@ test('unsatisfiable ranges get 416 with the size', async () => {
     assert.equal(response.status, 416, range);
     assert.equal(response.headers['content-range'], `bytes */${size}`, range);
   }
-  const empty = await get(port, '/files/empty.wav', { Range: 'bytes=0-' });
+  const empty = await get(server, '/files/empty.wav', { Range: 'bytes=0-' });
   assert.equal(empty.status, 416);
   assert.equal(empty.headers['content-range'], 'bytes */0');
 });
@@ -96,7 +96,7 @@ test('malformed or excessive ranges send the whole file', async () => {
   }
   const many = Array.from({ length: 101 }, (_, i) => `${i}-${i}`).join(',');
   assert.equal((await fetchRange(`bytes=${many}`)).status, 200);
-  const post = await get(port, '/files/a.wav', { Range: 'bytes=0-9' }, 'POST');
+  const post = await get(server, '/files/a.wav', { Range: 'bytes=0-9' }, 'POST');
   assert.equal(post.status, 200);
 });
 
@@ -119,7 +119,7 @@ test('conditional requests', async () => {
     [{ Range: 'bytes=99999-', 'If-Range': '"some-tag"' }, 200],
   ];
   for (const [headers, status] of cases) {
-    const response = await get(port, '/files/a.wav', headers);
+    const response = await get(server, '/files/a.wav', headers);
     const label = JSON.stringify(headers);
     assert.equal(response.status, status, label);
     if (status === 304) {
@@ -128,16 +128,16 @@ test('conditional requests', async () => {
     }
     if (status === 200) assert.equal(response.body.length, size, label);
   }
-  const head = await get(port, '/files/a.wav', { 'If-Modified-Since': lastModified }, 'HEAD');
+  const head = await get(server, '/files/a.wav', { 'If-Modified-Since': lastModified }, 'HEAD');
   assert.equal(head.status, 304);
-  const post = await get(port, '/files/a.wav', { 'If-Modified-Since': lastModified }, 'POST');
+  const post = await get(server, '/files/a.wav', { 'If-Modified-Since': lastModified }, 'POST');
   assert.equal(post.status, 200);
 });
 
 test('the file is read at each request', async () => {
   const { writeFileSync } = await import('node:fs');
   writeFileSync(join(dir, 'later.wav'), 'first');
-  assert.equal((await get(port, '/files/later.wav')).text, 'first');
+  assert.equal((await get(server, '/files/later.wav')).text, 'first');
   writeFileSync(join(dir, 'later.wav'), 'second version');
-  assert.equal((await get(port, '/files/later.wav')).text, 'second version');
+  assert.equal((await get(server, '/files/later.wav')).text, 'second version');
 });

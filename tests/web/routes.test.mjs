@@ -107,7 +107,7 @@ const cases = [
 
 test('routes answer each request as the table says', async () => {
   for (const [target, expected] of cases) {
-    const response = await get(port, target);
+    const response = await get(server, target);
     const label = `GET ${target}`;
     assert.equal(response.status, expected.status, label);
     if (expected.type) assert.equal(response.headers['content-type'], expected.type, label);
@@ -127,7 +127,7 @@ test('files that cannot be served get 403 or 500 as plain text', { skip: onWindo
     ['/files/pipe.wav', 403, '403 Forbidden\n'], // not a regular file: never opened for reading
   ];
   for (const [target, status, body] of cases) {
-    const response = await get(port, target);
+    const response = await get(server, target);
     assert.equal(response.status, status, target);
     assert.equal(response.text, body, target);
     assert.equal(response.headers['content-type'], 'text/plain; charset=utf-8', target);
@@ -138,7 +138,7 @@ test('files that cannot be served get 403 or 500 as plain text', { skip: onWindo
 test('an unreadable file gets 403', { skip: process.getuid?.() === 0 && 'root reads files whatever their mode' }, async () => {
   chmodSync(join(dir, 'work', 'b.mp3'), 0o000);
   try {
-    const response = await get(port, '/files/b.mp3');
+    const response = await get(server, '/files/b.mp3');
     assert.equal(response.status, 403);
     assert.equal(response.text, '403 Forbidden\n');
   } finally {
@@ -147,7 +147,7 @@ test('an unreadable file gets 403', { skip: process.getuid?.() === 0 && 'root re
 });
 
 test('an audio file carries its validators and the file bytes', async () => {
-  const response = await get(port, '/files/a.wav');
+  const response = await get(server, '/files/a.wav');
   assert.equal(response.headers['accept-ranges'], 'bytes');
   assert.equal(response.headers['content-length'], '1000');
   assert.match(response.headers['last-modified'], /^\w{3}, \d\d \w{3} \d{4} \d\d:\d\d:\d\d GMT$/);
@@ -155,26 +155,26 @@ test('an audio file carries its validators and the file bytes', async () => {
 });
 
 test('assets are cached for good', async () => {
-  const response = await get(port, '/assets/fonts.css');
+  const response = await get(server, '/assets/fonts.css');
   assert.equal(response.status, 200);
   assert.equal(response.headers['content-type'], 'text/css; charset=utf-8');
   assert.equal(response.headers['cache-control'], 'public, max-age=31536000, immutable');
 });
 
 test('every method is answered alike, HEAD without a body', async () => {
-  const pageBody = (await get(port, '/')).body;
+  const pageBody = (await get(server, '/')).body;
   for (const method of ['POST', 'PUT', 'DELETE', 'PATCH', 'BREW']) {
-    const response = await get(port, '/', {}, method);
+    const response = await get(server, '/', {}, method);
     assert.equal(response.status, 200, method);
     assert.deepEqual(response.body, pageBody, method);
   }
-  const records = await get(port, '/api/records', {}, 'POST');
+  const records = await get(server, '/api/records', {}, 'POST');
   assert.equal(records.headers['content-type'], 'application/json; charset=utf-8');
 
   for (const [target, length] of [['/', pageBody.length], ['/files/a.wav', 1000], ['/files/missing.wav', 19]]) {
     const { responses, raw } = await exchange(
       port,
-      `HEAD ${target} HTTP/1.1\r\nHost: 127.0.0.1:${port}\r\nConnection: close\r\n\r\n`,
+      `HEAD ${target} HTTP/1.1\r\nHost: 127.0.0.1:${port}\r\nCookie: ${server.cookie}\r\nConnection: close\r\n\r\n`,
       { heads: [0] },
     );
     assert.equal(responses[0].headers['content-length'], String(length), target);
@@ -183,8 +183,8 @@ test('every method is answered alike, HEAD without a body', async () => {
 });
 
 test('the page and the records are the same bytes on every request', async () => {
-  const first = await get(port, '/api/records');
-  const second = await get(port, '/api/records?again');
+  const first = await get(server, '/api/records');
+  const second = await get(server, '/api/records?again');
   assert.deepEqual(first.body, second.body);
   const records = JSON.parse(first.text);
   assert.deepEqual(records.map((r) => r.Filename).sort(), ['a.wav', 'b.mp3']);

@@ -3,10 +3,12 @@
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import net from 'node:net';
+import { execFileSync } from 'node:child_process';
 import { existsSync, readFileSync, readdirSync, chmodSync, mkdirSync, writeFileSync } from 'node:fs';
 import { join } from 'node:path';
 import { setTimeout as sleep } from 'node:timers/promises';
 import { makeFolder, onWindows, removeFolder, startServer } from '../support/program.mjs';
+import { get } from './raw_http.mjs';
 
 // Windows starts rundll32 instead (windows.test.mjs).
 const xdgOpen = { skip: onWindows && 'the launcher here is xdg-open' };
@@ -46,7 +48,7 @@ function startLines(stdout) {
   return lines.slice(lines.findIndex((line) => line.startsWith('🌐')));
 }
 
-test('start lines in order, then the launch warning on standard error', xdgOpen, async () => {
+test('start lines in order; a failed launch prints no success, only the warning', xdgOpen, async () => {
   const files = {
     'a.wav': recording(1),
     'b.wav': recording(2),
@@ -56,8 +58,7 @@ test('start lines in order, then the launch warning on standard error', xdgOpen,
   };
   await withServer(files, {}, async (server) => {
     assert.deepEqual(startLines(server.output.stdout), [
-      `🌐 Starting server at http://127.0.0.1:${server.port}/`,
-      '✅ Opened in browser',
+      `🌐 Starting server at http://127.0.0.1:${server.port}/?key=${server.key}`,
       '',
       '✅ Processed 3 of 5 files successfully',
       '',
@@ -76,7 +77,7 @@ test('PORT picks the first port tried', async () => {
   }
 });
 
-test('an unusable PORT falls back to 4321', async (t) => {
+test('an unusable PORT is named in a warning and 4321 is used', async (t) => {
   // Only observable while 4321 itself is free on this machine.
   const probe = net.createServer();
   const free = await new Promise((resolve) => {
@@ -84,16 +85,22 @@ test('an unusable PORT falls back to 4321', async (t) => {
     probe.listen(4321, '127.0.0.1', () => probe.close(() => resolve(true)));
   });
   if (!free) return t.skip('port 4321 is taken on this machine');
-  for (const value of [undefined, '', '0', '65536', '-1', 'abc', '8080x', ' 8080', '99999999999999999999']) {
+  const silent = [undefined, ''];
+  const named = ['0', '65536', '-1', 'abc', '8080x', ' 8080', '99999999999999999999'];
+  for (const value of [...silent, ...named]) {
     const env = value === undefined ? {} : { PORT: value };
     await withServer({ 'a.wav': recording(1) }, env, async (server) => {
-      assert.equal(server.port, 4321, `PORT=${JSON.stringify(value)}`);
-      assert.equal(server.output.stderr.includes('❌'), false);
+      const label = `PORT=${JSON.stringify(value)}`;
+      assert.equal(server.port, 4321, label);
+      assert.equal(server.output.stderr.includes('❌'), false, label);
+      const warning = `⚠️ PORT value "${value}" is not a usable port number; using 4321\n`;
+      assert.equal(server.output.stderr.includes(warning), named.includes(value), `${label}: ${server.output.stderr}`);
+      assert.doesNotMatch(server.output.stdout, /is busy/, label);
     });
   }
 });
 
-test('a busy preferred port moves silently to a random one', async () => {
+test('a busy preferred port is reported in one line before the start line', async () => {
   const blocker = net.createServer();
   await new Promise((resolve) => blocker.listen(0, '127.0.0.1', resolve));
   const busy = blocker.address().port;
@@ -101,9 +108,11 @@ test('a busy preferred port moves silently to a random one', async () => {
     await withServer({ 'a.wav': recording(1) }, { PORT: String(busy) }, async (server) => {
       assert.notEqual(server.port, busy);
       assert.ok(server.port >= 1024 && server.port <= 65535, String(server.port));
-      assert.equal(startLines(server.output.stdout).length, 5);
-      const response = await fetch(server.url);
-      assert.equal(response.status, 200);
+      const lines = server.output.stdout.split('\n');
+      const start = lines.findIndex((line) => line.startsWith('🌐'));
+      assert.equal(lines[start - 1], `port ${busy} is busy; using ${server.port}`);
+      assert.equal(lines.filter((line) => line.includes('is busy')).length, 1);
+      assert.equal((await get(server, '/')).status, 200);
     });
   } finally {
     blocker.close();
@@ -132,6 +141,10 @@ test('the launcher from PATH gets the page address, with its streams on /dev/nul
         '',
       ]);
       assert.equal(server.output.stderr, '');
+      assert.deepEqual(startLines(server.output.stdout).slice(0, 2), [
+        `🌐 Starting server at ${server.url}`,
+        '✅ Opened in browser',
+      ]);
       // No zombie is left behind once the launcher has ended.
       const childrenOf = (pid) =>
         readdirSync(`/proc/${pid}/task`)
@@ -156,10 +169,24 @@ test('a launcher in the working folder is never run', xdgOpen, async () => {
       assert.match(server.output.stderr, /^⚠️ Could not open browser: .*working folder/u, searchPath);
       await sleep(300);
       assert.equal(existsSync(marker), false, `launched with PATH=${searchPath}`);
-      assert.equal((await fetch(server.url)).status, 200);
+      assert.equal((await get(server, '/')).status, 200);
     } finally {
       await server.stop();
       removeFolder(dir);
     }
+  }
+});
+
+test('the soft limit on open descriptors is raised to the hard limit', { skip: onWindows && 'no such limit' }, async () => {
+  const limitsOf = (pid) => readFileSync(`/proc/${pid}/limits`, 'utf8').match(/^Max open files\s+(\d+)\s+(\d+)/m).slice(1);
+  const [soft, hard] = limitsOf(process.pid);
+  // The program inherits a low soft limit from this process for the run.
+  execFileSync('prlimit', ['--pid', String(process.pid), `--nofile=256:${hard}`]);
+  try {
+    await withServer({ 'a.wav': recording(1) }, {}, async (server) => {
+      assert.deepEqual(limitsOf(server.child.pid), [hard, hard]);
+    });
+  } finally {
+    execFileSync('prlimit', ['--pid', String(process.pid), `--nofile=${soft}:${hard}`]);
   }
 });

@@ -56,7 +56,7 @@ test('paths naming a drive, a stream, a backslash or a device get 500', { skip }
       '/files/CONIN$.wav',
     ];
     for (const target of refused) {
-      const response = await get(server.port, target);
+      const response = await get(server, target);
       assert.equal(response.status, 500, target);
       assert.equal(response.text, '500 Internal Server Error\n', target);
       assert.equal(response.headers['content-type'], 'text/plain; charset=utf-8', target);
@@ -64,10 +64,10 @@ test('paths naming a drive, a stream, a backslash or a device get 500', { skip }
     }
     // Names that merely resemble devices are ordinary names.
     for (const target of ['/files/console.wav', '/files/com10.wav', '/files/nul_.wav']) {
-      assert.equal((await get(server.port, target)).status, 404, target);
+      assert.equal((await get(server, target)).status, 404, target);
     }
-    assert.equal((await get(server.port, '/files/sub/x.wav')).text, recording);
-    assert.equal((await get(server.port, '/files/a.wav')).status, 200);
+    assert.equal((await get(server, '/files/sub/x.wav')).text, recording);
+    assert.equal((await get(server, '/files/a.wav')).status, 200);
   });
 });
 
@@ -115,7 +115,7 @@ test('a rundll32 among the recordings is never started', { skip }, async () => {
         await sleep(500);
         assert.equal(existsSync(marker), false, `${name} ran`);
         assert.equal(existsSync(opened), false, `${name}: the browser was opened anyway`);
-        assert.equal((await get(server.port, '/')).status, 200);
+        assert.equal((await get(server, '/')).status, 200);
       });
     } finally {
       removeFolder(notes);
@@ -123,14 +123,15 @@ test('a rundll32 among the recordings is never started', { skip }, async () => {
   }
 });
 
-test('a second server on a taken port moves on silently', { skip }, async () => {
-  // Windows words a taken port in its own way; the move to a random port
-  // depends on recognising it.
+test('a second server on a taken port moves on and says so in one line', { skip }, async () => {
+  // Windows reports a taken port with its own error code; the move to a
+  // random port depends on recognising it.
   await withServer({ 'a.wav': recording }, {}, async (first) => {
     await withServer({ 'a.wav': recording }, { PORT: String(first.port) }, async (second) => {
       assert.notEqual(second.port, first.port);
       assert.equal(second.output.stderr, '');
-      assert.equal((await get(second.port, '/')).status, 200);
+      assert.match(second.output.stdout, new RegExp(`\nport ${first.port} is busy; using ${second.port}\n🌐 `, 'u'));
+      assert.equal((await get(second, '/')).status, 200);
     });
   });
 });
