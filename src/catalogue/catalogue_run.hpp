@@ -4,6 +4,7 @@
 #include <expected>
 #include <vector>
 
+#include "catalogue/indexed_extraction.hpp"
 #include "catalogue/record.hpp"
 #include "common/command_line.hpp"
 
@@ -13,6 +14,9 @@ namespace quellin {
 struct Catalogue {
     std::vector<Record> records;
     std::size_t filesFound = 0;
+    // Every listed file with its status and outcome, in listing order: where
+    // following the folder's changes starts from.
+    std::vector<FileState> files;
 };
 
 // The run ended before serving; the process exits with this status.
