@@ -16,15 +16,22 @@ void writeSkipLine(const std::string& name, const Error& error) {
     writeLine(Stream::Out, "\u26A0\uFE0F Skipping " + consoleText(name) + ": " + consoleText(error.message));
 }
 
-// The new index: this run's entries, and (after a run limited to the top
-// folder) the sub-folders' entries of the old one, which this run did not
-// look at.
-CatalogueIndex nextIndex(const IndexLocation& location, const std::optional<CatalogueIndex>& old,
-                         std::vector<IndexEntry> entries, FolderDepth depth) {
-    CatalogueIndex index{location.folder, location.zone, std::move(entries)};
+// After a run limited to the top folder, the old index's entries of the
+// sub-folders, which this run did not look at, stay as they are.
+std::vector<IndexEntry> otherEntries(const std::optional<CatalogueIndex>& old, FolderDepth depth) {
+    std::vector<IndexEntry> entries;
     if (depth == FolderDepth::TopOnly && old) {
         for (const IndexEntry& entry : old->entries)
-            if (entry.name.find('/') != std::string::npos) index.entries.push_back(entry);
+            if (entry.name.find('/') != std::string::npos) entries.push_back(entry);
+    }
+    return entries;
+}
+
+CatalogueIndex nextIndex(const IndexLocation& location, std::vector<IndexEntry> entries,
+                         const std::vector<IndexEntry>& others) {
+    CatalogueIndex index{location.folder, location.zone, std::move(entries)};
+    if (!others.empty()) {
+        index.entries.insert(index.entries.end(), others.begin(), others.end());
         std::sort(index.entries.begin(), index.entries.end(),
                   [](const IndexEntry& a, const IndexEntry& b) { return a.name < b.name; });
     }
@@ -75,7 +82,8 @@ std::expected<Catalogue, EarlyExit> runCatalogue(const CommandLine& options) {
         catalogue.records.push_back(*file.outcome);
     }
     if (location) {
-        CatalogueIndex index = nextIndex(*location, oldIndex, indexEntries(files, listedAt), options.depth);
+        catalogue.otherEntries = otherEntries(oldIndex, options.depth);
+        CatalogueIndex index = nextIndex(*location, indexEntries(files, listedAt), catalogue.otherEntries);
         // Written only when it says something new, so an unchanged folder
         // costs no write at all.
         if (!oldIndex || index != *oldIndex) {
@@ -84,6 +92,7 @@ std::expected<Catalogue, EarlyExit> runCatalogue(const CommandLine& options) {
         }
     }
     catalogue.files = std::move(files);
+    catalogue.index = std::move(location);
     if (catalogue.records.empty()) {
         writeLine(Stream::Out, "\u26A0\uFE0F No valid records found.");
         return std::unexpected(EarlyExit{0});

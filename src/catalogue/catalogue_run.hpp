@@ -4,6 +4,7 @@
 #include <expected>
 #include <vector>
 
+#include "catalogue/index_file.hpp"
 #include "catalogue/indexed_extraction.hpp"
 #include "catalogue/record.hpp"
 #include "common/command_line.hpp"
@@ -17,6 +18,8 @@ struct Catalogue {
     // Every listed file with its status and outcome, in listing order: where
     // following the folder's changes starts from.
     std::vector<FileState> files;
+    std::optional<IndexLocation> index;  // nothing with --no-index or without a cache folder
+    std::vector<IndexEntry> otherEntries;  // the sub-folders' entries that a top-only run keeps
 };
 
 // The run ended before serving; the process exits with this status.
