@@ -74,6 +74,11 @@ void CurrentRecords::publish(std::vector<Record> records, std::string todayJalal
     current_ = std::move(next);
 }
 
+std::size_t CurrentRecords::historyLength() const {
+    std::lock_guard guard(lock_);
+    return history_.size();
+}
+
 std::string CurrentRecords::changesSince(std::optional<std::uint64_t> since) const {
     std::shared_ptr<const RecordsSnapshot> snapshot;
     // Whether each name existed at `since`: its first mention after it says.

@@ -65,6 +65,9 @@ public:
     // The body of /api/changes for a client that holds version `since`.
     std::string changesSince(std::optional<std::uint64_t> since) const;
 
+    // How many past changes are kept to answer changesSince.
+    std::size_t historyLength() const;
+
 private:
     struct ChangeSet {
         std::uint64_t version;  // the version these changes lead to
