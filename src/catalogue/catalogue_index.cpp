@@ -1,6 +1,7 @@
 #include "catalogue/catalogue_index.hpp"
 
 #include <algorithm>
+#include <utility>
 
 #include "platform/local_time.hpp"
 #include "platform/time_zone_rules.hpp"
@@ -174,6 +175,10 @@ const IndexEntry* CatalogueIndex::find(std::string_view name) const {
     const auto found = std::lower_bound(entries.begin(), entries.end(), name,
                                         [](const IndexEntry& entry, std::string_view key) { return entry.name < key; });
     return found != entries.end() && found->name == name ? &*found : nullptr;
+}
+
+IndexEntry* CatalogueIndex::find(std::string_view name) {
+    return const_cast<IndexEntry*>(std::as_const(*this).find(name));
 }
 
 bool unchangedFile(const platform::FileStatus& known, const platform::FileStatus& current) {

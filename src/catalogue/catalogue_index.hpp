@@ -31,6 +31,7 @@ struct CatalogueIndex {
     bool operator==(const CatalogueIndex&) const = default;
     // The entry for `name`, or nothing.
     const IndexEntry* find(std::string_view name) const;
+    IndexEntry* find(std::string_view name);
 };
 
 // Whether an entry made from `known` may stand for a file now found with

@@ -70,7 +70,15 @@ std::expected<Catalogue, EarlyExit> runCatalogue(const CommandLine& options) {
             oldIndex = loadIndex(*location);
         }
     }
-    std::vector<FileState> files = extractWithIndex(names, oldIndex ? &*oldIndex : nullptr);
+    // The old entries for the names this run looks up: all of them, or
+    // those of the top folder.
+    std::size_t entriesLookedAt = 0;
+    if (oldIndex) {
+        for (const IndexEntry& entry : oldIndex->entries)
+            if (options.depth == FolderDepth::Recursive || entry.name.find('/') == std::string::npos) ++entriesLookedAt;
+    }
+    IndexedExtraction extraction = extractWithIndex(names, oldIndex ? &*oldIndex : nullptr);
+    std::vector<FileState>& files = extraction.files;
 
     Catalogue catalogue;
     catalogue.filesFound = names.size();
@@ -83,10 +91,10 @@ std::expected<Catalogue, EarlyExit> runCatalogue(const CommandLine& options) {
     }
     if (location) {
         catalogue.otherEntries = otherEntries(oldIndex, options.depth);
-        CatalogueIndex index = nextIndex(*location, indexEntries(files, listedAt), catalogue.otherEntries);
         // Written only when it says something new, so an unchanged folder
         // costs no write at all.
-        if (!oldIndex || index != *oldIndex) {
+        if (!oldIndex || !sameEntries(extraction, entriesLookedAt, listedAt)) {
+            CatalogueIndex index = nextIndex(*location, indexEntries(files, listedAt), catalogue.otherEntries);
             if (auto saved = saveIndex(*location, index); !saved)
                 writeLine(Stream::Err, "\u26A0\uFE0F Could not save the index: " + saved.error().message);
         }

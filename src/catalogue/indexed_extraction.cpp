@@ -11,24 +11,30 @@ namespace {
 // to read may pass.
 constexpr std::string_view noMetadata = "no valid metadata found";
 
-Result<Record> outcomeOf(const IndexEntry& entry) {
-    if (entry.record) return *entry.record;
+Result<Record> takeOutcome(IndexEntry& entry) {
+    if (entry.record) return std::move(*entry.record);
     return fail(entry.skipReason);
 }
 
+// Whether a file's outcome tells something about its content.
+bool worthKeeping(const Result<Record>& outcome) { return outcome || outcome.error().message == noMetadata; }
+
 }  // namespace
 
-std::vector<FileState> extractWithIndex(const std::vector<std::string>& names, const CatalogueIndex* index) {
-    std::vector<FileState> files(names.size());
+IndexedExtraction extractWithIndex(const std::vector<std::string>& names, CatalogueIndex* index) {
+    IndexedExtraction result;
+    std::vector<FileState>& files = result.files;
+    files.resize(names.size());
     std::vector<std::string> toRead;
     std::vector<std::size_t> readAt;
     for (std::size_t i = 0; i < names.size(); ++i) {
         FileState& file = files[i];
         file.name = names[i];
         if (auto status = platform::fileStatus(file.name)) file.status = *status;
-        const IndexEntry* entry = index != nullptr && file.status ? index->find(file.name) : nullptr;
+        IndexEntry* entry = index != nullptr && file.status ? index->find(file.name) : nullptr;
         if (entry != nullptr && unchangedFile(entry->status, *file.status)) {
-            file.outcome = outcomeOf(*entry);
+            file.outcome = takeOutcome(*entry);
+            ++result.entriesUsed;
         } else {
             toRead.push_back(file.name);
             readAt.push_back(i);
@@ -36,7 +42,19 @@ std::vector<FileState> extractWithIndex(const std::vector<std::string>& names, c
     }
     auto extracted = extractFiles(toRead);
     for (std::size_t i = 0; i < readAt.size(); ++i) files[readAt[i]].outcome = std::move(extracted[i]);
-    return files;
+    result.readAt = std::move(readAt);
+    return result;
+}
+
+bool sameEntries(const IndexedExtraction& extraction, std::size_t entriesForTheseNames, platform::FileTime listedAt) {
+    if (extraction.entriesUsed != entriesForTheseNames) return false;
+    for (const std::size_t i : extraction.readAt) {
+        const FileState& file = extraction.files[i];
+        if (file.status && file.status->type == platform::FileType::Regular && settledAt(*file.status, listedAt) &&
+            worthKeeping(file.outcome))
+            return false;
+    }
+    return true;
 }
 
 bool settledAt(const platform::FileStatus& status, platform::FileTime now) {
@@ -64,10 +82,10 @@ std::vector<IndexEntry> indexEntries(std::span<const FileState> files, platform:
     for (const FileState& file : files) {
         if (!file.status || file.status->type != platform::FileType::Regular || !settledAt(*file.status, listedAt))
             continue;
+        if (!worthKeeping(file.outcome)) continue;
         IndexEntry entry{file.name, *file.status, std::nullopt, {}};
         if (file.outcome) entry.record = *file.outcome;
-        else if (file.outcome.error().message == noMetadata) entry.skipReason = file.outcome.error().message;
-        else continue;
+        else entry.skipReason = file.outcome.error().message;
         entries.push_back(std::move(entry));
     }
     return entries;

@@ -17,10 +17,21 @@ struct FileState {
     Result<Record> outcome = fail("not read");
 };
 
-// One state per name, in the order of the names. A file whose status matches
-// its entry in `index` (when there is one) takes the entry's outcome; the
-// others are read, all in one batch.
-std::vector<FileState> extractWithIndex(const std::vector<std::string>& names, const CatalogueIndex* index);
+struct IndexedExtraction {
+    std::vector<FileState> files;  // one per name, in the order of the names
+    std::size_t entriesUsed = 0;   // files answered by their index entry
+    std::vector<std::size_t> readAt;  // the files that were read
+};
+
+// A file whose status matches its entry in `index` (when there is one)
+// takes the entry's outcome, moved out of the index; the others are read,
+// all in one batch.
+IndexedExtraction extractWithIndex(const std::vector<std::string>& names, CatalogueIndex* index);
+
+// Whether the entries that indexEntries() would make of `files` are the
+// index's own entries for these names: every file worth an entry was
+// answered by one, and the index holds no entry for another of them.
+bool sameEntries(const IndexedExtraction& extraction, std::size_t entriesForTheseNames, platform::FileTime listedAt);
 
 // A status taken at `now` of a file changed in the last moments may not show
 // a change still to come within the file system's time resolution: such a

@@ -31,6 +31,7 @@ std::int64_t nowInSeconds() {
 }  // namespace
 
 int runServingPhase(Catalogue& catalogue, const CommandLine& options) {
+    const std::size_t accepted = catalogue.records.size();
     Site site;
     site.assets = page::assets();
     try {
@@ -39,11 +40,11 @@ int runServingPhase(Catalogue& catalogue, const CommandLine& options) {
         const auto firstVersion = static_cast<std::uint64_t>(
             std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::system_clock::now().time_since_epoch())
                 .count());
-        site.records = std::make_shared<CurrentRecords>(page::pageTemplate(), catalogue.records, std::move(todayJalali),
-                                                        firstVersion);
-        // Made now, before the start lines, as the start-up page always was.
+        site.records = std::make_shared<CurrentRecords>(page::pageTemplate(), std::move(catalogue.records),
+                                                        std::move(todayJalali), firstVersion);
+        // Made now, before the start lines, as the start-up page always was;
+        // the JSON of /api/records waits for its first request.
         site.records->current()->htmlContent();
-        site.records->current()->recordsJSON();
     } catch (const std::exception& error) {
         // The encodings cannot fail for these field types; only memory can run out.
         writeLine(Stream::Err, std::string("❌ Error generating JSON: ") + error.what());
@@ -62,7 +63,7 @@ int runServingPhase(Catalogue& catalogue, const CommandLine& options) {
     std::string address = "http://127.0.0.1:" + std::to_string(state->listener.port) + "/";
     writeLine(Stream::Out, "🌐 Starting server at " + address);
     writeLine(Stream::Out, "✅ Opened in browser");
-    writeLine(Stream::Out, "\n✅ Processed " + std::to_string(catalogue.records.size()) + " of " +
+    writeLine(Stream::Out, "\n✅ Processed " + std::to_string(accepted) + " of " +
                                std::to_string(catalogue.filesFound) + " files successfully");
 
     if (auto opened = platform::openBrowser(address); !opened) {
