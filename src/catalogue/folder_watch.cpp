@@ -1,6 +1,7 @@
 #include "catalogue/folder_watch.hpp"
 
 #include <algorithm>
+#include <functional>
 
 #include "catalogue/batch_extraction.hpp"
 #include "catalogue/console_text.hpp"
@@ -13,6 +14,19 @@ namespace {
 // Looks between two writes of the index: it holds every record, so it is
 // not rewritten for each call that arrives on a busy day.
 constexpr int indexPause = 10;
+
+// Taking the status of tens of thousands of files costs more than the
+// listing; a file that has not changed for a while is looked at in one look
+// of every `sweepLooks` (a recording is rarely changed once finished),
+// recent, new and waiting files in every look.
+constexpr std::size_t sweepLooks = 8;
+constexpr std::int64_t recentSeconds = 15 * 60;
+
+bool recentlyChanged(const std::optional<platform::FileStatus>& status, platform::FileTime now) {
+    if (!status) return true;
+    const std::int64_t since = now.seconds - recentSeconds;
+    return status->modified.seconds >= since || status->changed.seconds >= since;
+}
 
 std::optional<platform::FileStatus> statusOf(const std::string& name) {
     auto status = platform::fileStatus(name);
@@ -52,11 +66,19 @@ LookResult FolderWatch::look() {
     std::vector<std::optional<platform::FileStatus>> readyStatus;
     std::map<std::string, std::optional<platform::FileStatus>, std::less<>> waiting;
     std::vector<std::string> vanished;
+    const std::size_t sweep = looks_++ % sweepLooks;
+    const std::hash<std::string> hash;
     auto known = known_.begin();
     for (std::string& name : listing->names) {
         for (; known != known_.end() && known->first < name; ++known) vanished.push_back(known->first);
+        const bool isKnown = known != known_.end() && known->first == name;
+        if (isKnown && !recentlyChanged(known->second.status, listedAt) && !waiting_.contains(name) &&
+            hash(name) % sweepLooks != sweep) {
+            ++known;
+            continue;
+        }
         auto status = statusOf(name);
-        if (known != known_.end() && known->first == name) {
+        if (isKnown) {
             const bool same = known->second.status == status;
             ++known;
             if (same) continue;

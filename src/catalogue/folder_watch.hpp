@@ -1,8 +1,10 @@
 #pragma once
 // Following the recordings folder while the program serves: each look lists
-// it and takes every file's status again, and reads only the files that are
+// it and takes the files' status again, and reads only the files that are
 // new or changed and have stopped changing (a recording still being written
-// is left for a later look, so it is never read half-written).
+// is left for a later look, so it is never read half-written). Files that
+// have not changed for a while have their status taken in one look of
+// several, so a change to an old recording shows a few looks later.
 #include <map>
 #include <optional>
 #include <string>
@@ -60,6 +62,7 @@ private:
     std::optional<IndexLocation> index_;
     std::vector<IndexEntry> otherEntries_;  // sub-folders' entries a top-only run keeps
     bool indexStale_ = false;
+    std::size_t looks_ = 0;
     int looksSinceSave_ = 0;
 };
 

@@ -9,7 +9,7 @@
 
 namespace quellin::web {
 
-inline constexpr std::chrono::seconds lookInterval{2};
+inline constexpr std::chrono::seconds lookInterval{3};
 
 // The thread runs until the process ends; `records` lives as long.
 void startFollowingFolder(std::shared_ptr<CurrentRecords> records, FolderWatch watch);
