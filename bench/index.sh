@@ -7,16 +7,24 @@
 #   QUELLIN_BUILD  build folder (default build/release)
 #   BENCH_FILES    number of recordings (default 50000)
 #   BENCH_BYTES    bytes per recording (default 16384)
+#   BENCH_DIR      an existing folder of recordings to use instead
 set -euo pipefail
 cd "$(dirname "$0")/.."
 build=$(realpath "${QUELLIN_BUILD:-build/release}")
 files=${BENCH_FILES:-50000}
 bytes=${BENCH_BYTES:-16384}
 
-dir=$(mktemp -d "${TMPDIR:-/tmp}/quellin-bench.XXXXXX")
 cache=$(mktemp -d "${TMPDIR:-/tmp}/quellin-cache.XXXXXX")
-trap 'rm -rf "$dir" "$cache" "$dir.fifo"' EXIT
-"$build/quellin-sample" "$dir" --count "$files" --file-bytes "$bytes" --seed 11 >/dev/null
+if [ -n "${BENCH_DIR:-}" ]; then
+    dir=$BENCH_DIR
+    trap 'rm -rf "$cache" "$dir.fifo"' EXIT
+    files=$(find "$dir" -maxdepth 1 \( -name '*.wav' -o -name '*.mp3' \) | wc -l)
+    bytes=$(find "$dir" -maxdepth 1 -name '*.wav' -printf '%s\n' | sort -n | tail -1)
+else
+    dir=$(mktemp -d "${TMPDIR:-/tmp}/quellin-bench.XXXXXX")
+    trap 'rm -rf "$dir" "$cache" "$dir.fifo"' EXIT
+    "$build/quellin-sample" "$dir" --count "$files" --file-bytes "$bytes" --seed 11 >/dev/null
+fi
 find "$dir" -type f -exec cat {} + >/dev/null  # warm the page cache
 sleep 1                  # files changed a moment ago are not trusted to the index
 
@@ -61,7 +69,7 @@ start_seconds >/dev/null  # leaves the index of the current folder in place
 second=$(best_of_three start_seconds)
 
 index_bytes=$(find "$cache" -name '*.index' -printf '%s\n' | awk '{ s += $1 } END { print s + 0 }')
-printf 'recordings: %d of %d bytes\n' "$files" "$bytes"
+printf 'recordings: %d of up to %d bytes\n' "$files" "$bytes"
 printf 'first start (no index yet): %.3f s   --no-index: %.3f s   second start: %.3f s\n' \
     "$first" "$without" "$second"
 printf 'ratio second/first: %.3f (target < 0.1)\n' "$(calc "$second / $first")"

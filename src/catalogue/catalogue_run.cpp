@@ -100,6 +100,7 @@ std::expected<Catalogue, EarlyExit> runCatalogue(const CommandLine& options) {
         }
     }
     catalogue.files = std::move(files);
+    catalogue.listedAt = listedAt;
     catalogue.index = std::move(location);
     if (catalogue.records.empty()) {
         writeLine(Stream::Out, "\u26A0\uFE0F No valid records found.");

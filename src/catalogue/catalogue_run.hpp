@@ -18,6 +18,7 @@ struct Catalogue {
     // Every listed file with its status and outcome, in listing order: where
     // following the folder's changes starts from.
     std::vector<FileState> files;
+    platform::FileTime listedAt;  // a moment before their status was taken
     std::optional<IndexLocation> index;  // nothing with --no-index or without a cache folder
     std::vector<IndexEntry> otherEntries;  // the sub-folders' entries that a top-only run keeps
 };

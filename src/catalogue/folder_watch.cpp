@@ -49,10 +49,11 @@ void noteChange(const Record* before, const Record* after, LookResult& result) {
 
 }  // namespace
 
-FolderWatch::FolderWatch(FolderDepth depth, std::vector<FileState> files, std::optional<IndexLocation> index,
-                         std::vector<IndexEntry> otherEntries)
+FolderWatch::FolderWatch(FolderDepth depth, std::vector<FileState> files, platform::FileTime listedAt,
+                         std::optional<IndexLocation> index, std::vector<IndexEntry> otherEntries)
     : depth_(depth), index_(std::move(index)), otherEntries_(std::move(otherEntries)) {
-    for (FileState& file : files) known_.insert_or_assign(std::move(file.name), Known{file.status, std::move(file.outcome)});
+    for (FileState& file : files)
+        known_.insert_or_assign(std::move(file.name), Known{file.status, std::move(file.outcome), listedAt});
 }
 
 LookResult FolderWatch::look() {
@@ -109,7 +110,7 @@ LookResult FolderWatch::look() {
                                        consoleText(outcome.error().message));
         Known& entry = known_[ready[i]];
         noteChange(recordOf(entry.outcome), recordOf(outcome), result);
-        entry = Known{readyStatus[i], std::move(outcome)};
+        entry = Known{readyStatus[i], std::move(outcome), listedAt};
         indexStale_ = true;
     }
     if (index_ && indexStale_ && ++looksSinceSave_ >= indexPause) saveIndex(listedAt);
@@ -129,7 +130,11 @@ std::vector<Record> FolderWatch::records() const {
 void FolderWatch::saveIndex(platform::FileTime listedAt) {
     std::vector<FileState> files;
     files.reserve(known_.size());
-    for (const auto& [name, file] : known_) files.push_back({name, file.status, file.outcome});
+    for (const auto& [name, file] : known_) {
+        // A status that might not show a change made right after it was
+        // taken is not trusted to the index.
+        if (file.status && settledAt(*file.status, file.takenAt)) files.push_back({name, file.status, file.outcome});
+    }
     CatalogueIndex index{index_->folder, index_->zone, indexEntries(files, listedAt)};
     index.entries.insert(index.entries.end(), otherEntries_.begin(), otherEntries_.end());
     std::sort(index.entries.begin(), index.entries.end(),

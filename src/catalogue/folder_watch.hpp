@@ -35,8 +35,9 @@ class FolderWatch {
 public:
     // Starts from the start-up run's files. With an index location, the
     // index is kept up to date (written at most every `indexPause` looks).
-    FolderWatch(FolderDepth depth, std::vector<FileState> files, std::optional<IndexLocation> index,
-                std::vector<IndexEntry> otherEntries);
+    // `listedAt`: a moment before the status of `files` was taken.
+    FolderWatch(FolderDepth depth, std::vector<FileState> files, platform::FileTime listedAt,
+                std::optional<IndexLocation> index, std::vector<IndexEntry> otherEntries);
 
     // One look; writes a skip line for each file read that yields no record.
     LookResult look();
@@ -51,6 +52,7 @@ private:
     struct Known {
         std::optional<platform::FileStatus> status;
         Result<Record> outcome = fail("not read");
+        platform::FileTime takenAt;  // a moment before the status was taken
     };
 
     void saveIndex(platform::FileTime listedAt);

@@ -70,7 +70,7 @@ int runServingPhase(Catalogue& catalogue, const CommandLine& options) {
         writeLine(Stream::Err, "⚠️ Could not open browser: " + opened.error().message);
     }
     if (options.watching == Watching::FollowChanges) {
-        startFollowingFolder(state->site.records, FolderWatch(options.depth, std::move(catalogue.files),
+        startFollowingFolder(state->site.records, FolderWatch(options.depth, std::move(catalogue.files), catalogue.listedAt,
                                                               std::move(catalogue.index),
                                                               std::move(catalogue.otherEntries)));
     }

@@ -36,7 +36,7 @@ protected:
 };
 
 TEST_F(FollowedFolder, AFileIsReadOnlyWhenTwoLooksInARowSeeTheSameStatus) {
-    FolderWatch watch(FolderDepth::TopOnly, {}, std::nullopt, {});
+    FolderWatch watch(FolderDepth::TopOnly, {}, currentFileTime(), std::nullopt, {});
     write("a.wav", "0911");
     EXPECT_FALSE(watch.look().any());
     EXPECT_EQ(watch.waitingFiles(), 1u);
@@ -55,7 +55,7 @@ TEST_F(FollowedFolder, AFileIsReadOnlyWhenTwoLooksInARowSeeTheSameStatus) {
 
 TEST_F(FollowedFolder, ALongSeriesOfAdditionsAndRemovalsLeavesNothingBehind) {
     write("kept.wav", "0900");
-    FolderWatch watch(FolderDepth::TopOnly, {}, std::nullopt, {});
+    FolderWatch watch(FolderDepth::TopOnly, {}, currentFileTime(), std::nullopt, {});
     watch.look();
     watch.look();
     for (int round = 0; round < 300; ++round) {
