@@ -19,7 +19,7 @@ test('instants before 1601 get their Jalali date and clock time', async () => {
   const dir = makeFolder(files);
   const server = await startServer(dir, { TZ: 'UTC' });
   try {
-    const records = JSON.parse((await get(server.port, '/api/records')).body.toString('utf8'));
+    const records = JSON.parse((await get(server, '/api/records')).body.toString('utf8'));
     dates.forEach(([when, date, time], i) => {
       const record = records.find((r) => r.Filename === `r${i}.wav`);
       assert.ok(record, when);

@@ -5,14 +5,14 @@ import assert from 'node:assert/strict';
 import { appendFileSync, mkdirSync, renameSync, symlinkSync, unlinkSync, writeFileSync } from 'node:fs';
 import { join } from 'node:path';
 import { setTimeout as sleep } from 'node:timers/promises';
-import { makeFolder, onWindows, removeFolder, startServer } from '../support/program.mjs';
+import { makeFolder, onWindows, removeFolder, startServer, fetchFrom } from '../support/program.mjs';
 
 function call(number, day = 25, card = 2) {
   return `RIFF....WAVE\n-CID: ${number}\n2024/07/${day} 22:00:00|Info|ServerName:SRV1|Card:${card}|Channel:5\n`;
 }
 
-async function json(url) {
-  const response = await fetch(url);
+async function json(server, path) {
+  const response = await fetchFrom(server, path);
   assert.equal(response.status, 200);
   return response.json();
 }
@@ -23,7 +23,7 @@ async function serving(files, args, body) {
   const dir = makeFolder(files);
   const server = await startServer(dir, { TZ: 'UTC' }, args);
   try {
-    const start = await json(`${server.url}api/changes`);
+    const start = await json(server, `/api/changes`);
     assert.equal(start.reset, true);
     return await body({ dir, server, start });
   } finally {
@@ -37,7 +37,7 @@ async function serving(files, args, body) {
 async function changesUntil(server, since, accept) {
   const deadline = Date.now() + 30000;
   for (;;) {
-    const changes = await json(`${server.url}api/changes?since=${since}`);
+    const changes = await json(server, `/api/changes?since=${since}`);
     if (changes.version !== since && accept(changes)) return changes;
     assert.ok(Date.now() < deadline, `no such change: ${JSON.stringify(changes)}`);
     await sleep(200);
@@ -48,14 +48,14 @@ const names = (records) => records.map((record) => record.Filename);
 
 test('nothing new is said in a few bytes, and the same version comes back', () =>
   serving({ 'a.wav': call('0911') }, [], async ({ server, start }) => {
-    const response = await fetch(`${server.url}api/changes?since=${start.version}`);
+    const response = await fetchFrom(server, `/api/changes?since=${start.version}`);
     const text = await response.text();
     assert.equal(text, `{"version":${start.version}}`);
     assert.equal(response.headers.get('content-type'), 'application/json; charset=utf-8');
     assert.deepEqual(names(start.records), ['a.wav']);
     // Another run's version, or none that is a number: the whole list.
     for (const since of ['1', 'x', String(start.version + 5)]) {
-      const whole = await json(`${server.url}api/changes?since=${since}`);
+      const whole = await json(server, `/api/changes?since=${since}`);
       assert.equal(whole.reset, true);
       assert.deepEqual(whole.records, start.records);
     }
@@ -69,8 +69,8 @@ test('an added recording appears in the changes, the records and the page, newes
     assert.equal(changes.added[0].CallerNumber, '۰۹۲۲');
     assert.deepEqual(changes.removed, []);
     assert.equal(changes.total, 2);
-    assert.deepEqual(names(await json(`${server.url}api/records`)), ['b.wav', 'a.wav']);
-    const page = await (await fetch(server.url)).text();
+    assert.deepEqual(names(await json(server, `/api/records`)), ['b.wav', 'a.wav']);
+    const page = await (await fetchFrom(server, '/')).text();
     assert.ok(page.includes('"Filename":"b.wav"'));
   }));
 
@@ -112,7 +112,7 @@ test('removed and renamed recordings', () =>
     const changes = await changesUntil(server, start.version, (c) => c.added.length === 1 && c.removed.length === 2);
     assert.deepEqual(names(changes.added), ['d.wav']);
     assert.deepEqual(changes.removed, ['b.wav', 'c.wav']);
-    assert.deepEqual(names(await json(`${server.url}api/records`)), ['d.wav', 'a.wav']);
+    assert.deepEqual(names(await json(server, `/api/records`)), ['d.wav', 'a.wav']);
   }));
 
 test('with --recursive, a sub-folder added while serving is listed, its paths with "/"', () =>
@@ -121,25 +121,25 @@ test('with --recursive, a sub-folder added while serving is listed, its paths wi
     writeFileSync(join(dir, '2024', '07', 'x.wav'), call('0944', 28));
     const changes = await changesUntil(server, start.version, (c) => c.added.length === 1);
     assert.deepEqual(names(changes.added), ['2024/07/x.wav']);
-    const audio = await fetch(`${server.url}files/2024/07/x.wav`);
+    const audio = await fetchFrom(server, `/files/2024/07/x.wav`);
     assert.equal(audio.status, 200);
     assert.equal(await audio.text(), call('0944', 28));
   }));
 
-test('a record without a Filename changing makes the answer the whole list', () =>
+test('a record known only from its header tags arrives under its file name', () =>
   serving({ 'a.wav': call('0911') }, [], async ({ dir, server, start }) => {
     writeFileSync(join(dir, 'dated.wav'), '-Date : 1403\\05\\01\n');
-    const changes = await changesUntil(server, start.version, (c) => c.reset && c.records.length === 2);
-    assert.deepEqual(names(changes.records), ['a.wav', '']);
+    const changes = await changesUntil(server, start.version, (c) => c.added?.length === 1);
+    assert.deepEqual(names(changes.added), ['dated.wav']);
   }));
 
 test('with --once the start-up list stays', () =>
   serving({ 'a.wav': call('0911') }, ['--once'], async ({ dir, server, start }) => {
     writeFileSync(join(dir, 'b.wav'), call('0922', 26));
     await sleep(5000);  // more than two looks
-    assert.equal(await (await fetch(`${server.url}api/changes?since=${start.version}`)).text(),
+    assert.equal(await (await fetchFrom(server, `/api/changes?since=${start.version}`)).text(),
       `{"version":${start.version}}`);
-    assert.deepEqual(names(await json(`${server.url}api/records`)), ['a.wav']);
+    assert.deepEqual(names(await json(server, `/api/records`)), ['a.wav']);
   }));
 
 test('links to folders are followed once each, and a loop ends', { skip: onWindows && 'symbolic links' }, async () => {
@@ -152,7 +152,7 @@ test('links to folders are followed once each, and a loop ends', { skip: onWindo
     symlinkSync(other, join(dir, 'linked-again'));
     const server = await startServer(dir, { TZ: 'UTC' }, ['-r']);
     try {
-      const records = await json(`${server.url}api/records`);
+      const records = await json(server, `/api/records`);
       assert.deepEqual(names(records).sort(), ['linked/c.wav', 'real/a.wav', 'real/deep/b.wav', 'top.wav']);
     } finally {
       await server.stop();

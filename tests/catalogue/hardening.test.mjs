@@ -119,17 +119,19 @@ test('a recording larger than the memory the program may use is read in pieces',
     let stdout = '';
     let stderr = '';
     child.stderr.on('data', (d) => (stderr += d));
-    const port = await new Promise((resolvePort, reject) => {
+    const server = await new Promise((resolveServer, reject) => {
       child.stdout.on('data', (d) => {
         stdout += d;
-        const match = stdout.match(/Starting server at http:\/\/127\.0\.0\.1:(\d+)\//);
-        if (match && stdout.includes('files successfully\n')) resolvePort(Number(match[1]));
+        const match = stdout.match(/Starting server at http:\/\/127\.0\.0\.1:(\d+)\/\?key=([0-9a-f]+)/);
+        if (match && stdout.includes('files successfully\n')) {
+          resolveServer({ port: Number(match[1]), cookie: `quellin_key=${match[2]}` });
+        }
       });
       child.on('close', (status) => reject(new Error(`exited with ${status}: ${stdout} ${stderr}`)));
     });
     try {
       assert.match(stdout, /Processed 2 of 2 files successfully/);
-      const records = JSON.parse((await get(port, '/api/records')).text);
+      const records = JSON.parse((await get(server, '/api/records')).text);
       const huge = records.find((r) => r.Filename === 'huge.wav');
       assert.equal(huge.Size, size);
       assert.equal(huge.Channel, '4');

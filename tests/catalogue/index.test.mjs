@@ -9,7 +9,7 @@ import {
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { setTimeout as sleep } from 'node:timers/promises';
-import { makeFolder, onWindows, removeFolder, startServer } from '../support/program.mjs';
+import { makeFolder, onWindows, removeFolder, startServer, fetchFrom } from '../support/program.mjs';
 
 // Date and Time come from the Info line, so they depend on the zone.
 function call(number, hour = '22:00:00', card = 2) {
@@ -35,9 +35,11 @@ function indexFiles(cache) {
 async function start(dir, cache, { tz = 'UTC', args = [] } = {}) {
   const server = await startServer(dir, { XDG_CACHE_HOME: cache, TZ: tz }, args);
   try {
-    const response = await fetch(`${server.url}api/records`);
+    const response = await fetchFrom(server, `/api/records`);
     const records = await response.json();
-    const lines = server.output.stdout.split('\n').filter((line) => !line.startsWith('🌐 Starting server'));
+    // The port may differ between starts; everything else must not.
+    const lines = server.output.stdout.split('\n')
+      .filter((line) => !line.startsWith('🌐 Starting server') && !/^port \d+ is busy; using \d+$/.test(line));
     return { lines, records };
   } finally {
     await server.stop();

@@ -15,8 +15,6 @@ const sanitized = existsSync(playerPath) && readFileSync(playerPath).includes('A
 const skip = (onWindows && 'POSIX address-space limits') || (!existsSync(prlimit) && 'no prlimit') ||
   (sanitized && 'a sanitized build cannot run under an address-space limit');
 
-const infoLine = '2024/07/25 22:00:00|Info|Card:2|Channel:5\n';
-
 // {status, signal, stdout, stderr, served}; a run that reaches its start line
 // is ended there.
 function runLimited(dir, megabytes) {
@@ -47,8 +45,14 @@ function runLimited(dir, megabytes) {
 }
 
 test('under any address-space limit the program serves or ends with one clear line', { skip }, async () => {
-  // A recording that is read whole needs more memory than the small limits give.
-  const dir = makeFolder({ 'a.wav': `RIFF\n${infoLine}`, 'big.wav': Buffer.concat([Buffer.alloc(64 << 20), Buffer.from(`\n${infoLine}`)]) });
+  // Recordings are read in small pieces, so what outgrows the small limits is
+  // the record list: thousands of records with long values.
+  const files = {};
+  for (let i = 0; i < 3000; i += 1) {
+    files[`r${String(i).padStart(5, '0')}.wav`] = `RIFF\n-CID: ${'9'.repeat(1000)}\n` +
+      `2024/07/25 22:00:00|Info|Card:2|Channel:${'c'.repeat(1000)}\n`;
+  }
+  const dir = makeFolder(files);
   try {
     let ended = 0;
     for (const megabytes of [8, 16, 24, 32, 48, 64, 96, 128, 256, 512]) {

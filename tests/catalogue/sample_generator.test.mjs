@@ -111,7 +111,7 @@ test('a default folder looks like a recorder\'s: complete records, audio as long
   const { dir, out } = generate(['--seed', '4', '--now', '1721944800']);
   const server = await startServer(out);
   try {
-    const records = JSON.parse((await get(server.port, '/api/records')).text);
+    const records = JSON.parse((await get(server, '/api/records')).text);
     assert.equal(records.length, 38);
     const complete = records.filter((r) => r.Date && r.Time && r.Channel && r.CallerNumber && r.CalledNumber && r.Dir);
     assert.ok(complete.length >= 36, `${complete.length} complete records`);

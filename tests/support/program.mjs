@@ -138,3 +138,9 @@ export async function fetchCookie(url) {
   if (!setCookie) throw new Error(`no cookie from ${url} (status ${response.status})`);
   return setCookie.split(';')[0];
 }
+
+// fetch() of `path` ("/api/records") on a started server, with the access
+// cookie its browser would hold.
+export function fetchFrom(server, path, init = {}) {
+  return fetch(`${server.origin}${path}`, { ...init, headers: { cookie: server.cookie, ...init.headers } });
+}
