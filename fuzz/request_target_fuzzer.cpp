@@ -48,8 +48,7 @@ void writeFile(const fs::path& path) {
 
 quellin::web::Site makeSite() {
     quellin::web::Site site;
-    site.htmlContent = "<html></html>";
-    site.recordsJSON = "[]";
+    site.records = std::make_shared<quellin::web::CurrentRecords>("<html></html>", std::vector<quellin::Record>{}, "", 1);
     site.assets = fakeAssets;
     site.port = port;
     return site;

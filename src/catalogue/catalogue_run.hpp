@@ -4,6 +4,8 @@
 #include <expected>
 #include <vector>
 
+#include "catalogue/index_file.hpp"
+#include "catalogue/indexed_extraction.hpp"
 #include "catalogue/record.hpp"
 #include "common/command_line.hpp"
 
@@ -13,6 +15,12 @@ namespace quellin {
 struct Catalogue {
     std::vector<Record> records;
     std::size_t filesFound = 0;
+    // Every listed file with its status and outcome, in listing order: where
+    // following the folder's changes starts from.
+    std::vector<FileState> files;
+    platform::FileTime listedAt;  // a moment before their status was taken
+    std::optional<IndexLocation> index;  // nothing with --no-index or without a cache folder
+    std::vector<IndexEntry> otherEntries;  // the sub-folders' entries that a top-only run keeps
 };
 
 // The run ended before serving; the process exits with this status.

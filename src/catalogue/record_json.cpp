@@ -120,4 +120,10 @@ std::string encodeRecords(std::span<const Record> records, JsonLayout layout) {
     return out;
 }
 
+std::string encodeJsonString(std::string_view text) {
+    std::string out;
+    appendString(out, text);
+    return out;
+}
+
 }  // namespace quellin

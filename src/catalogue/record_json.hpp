@@ -2,6 +2,7 @@
 // The record list as JSON: the one data format the server and the page share.
 #include <span>
 #include <string>
+#include <string_view>
 
 #include "catalogue/record.hpp"
 
@@ -10,5 +11,8 @@ namespace quellin {
 enum class JsonLayout { Compact, Indented };
 
 std::string encodeRecords(std::span<const Record> records, JsonLayout layout);
+
+// One JSON string, escaped as the record members are.
+std::string encodeJsonString(std::string_view text);
 
 }  // namespace quellin

@@ -1,6 +1,6 @@
 #pragma once
 // Names in a folder, with whether each entry is itself a folder. A symbolic
-// link is never reported as a folder, whatever it points to.
+// link (or a junction) is never reported as a folder, whatever it points to.
 #include <string>
 #include <vector>
 
@@ -8,7 +8,7 @@
 
 namespace quellin::platform {
 
-enum class EntryKind { Folder, Other };
+enum class EntryKind { Folder, Link, Other };
 
 struct DirectoryEntry {
     std::string name;

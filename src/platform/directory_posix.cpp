@@ -13,11 +13,14 @@ namespace {
 
 EntryKind kindOf(const std::string& folder, const dirent& entry) {
     if (entry.d_type == DT_DIR) return EntryKind::Folder;
+    if (entry.d_type == DT_LNK) return EntryKind::Link;
     if (entry.d_type != DT_UNKNOWN) return EntryKind::Other;
     // Some file systems do not fill in the type; ask without following links.
     struct stat status {};
     const std::string path = folder + "/" + entry.d_name;
-    if (::lstat(path.c_str(), &status) == 0 && S_ISDIR(status.st_mode)) return EntryKind::Folder;
+    if (::lstat(path.c_str(), &status) != 0) return EntryKind::Other;
+    if (S_ISDIR(status.st_mode)) return EntryKind::Folder;
+    if (S_ISLNK(status.st_mode)) return EntryKind::Link;
     return EntryKind::Other;
 }
 

@@ -12,13 +12,13 @@ namespace quellin::platform {
 namespace {
 
 // Symbolic links and junctions to folders carry the folder attribute too;
-// like symbolic links elsewhere, they are not reported as folders.
+// like symbolic links elsewhere, they are reported as links.
 EntryKind kindOf(const WIN32_FIND_DATAW& entry) {
-    if (!(entry.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)) return EntryKind::Other;
     if ((entry.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) &&
         (entry.dwReserved0 == IO_REPARSE_TAG_SYMLINK || entry.dwReserved0 == IO_REPARSE_TAG_MOUNT_POINT)) {
-        return EntryKind::Other;
+        return EntryKind::Link;
     }
+    if (!(entry.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)) return EntryKind::Other;
     return EntryKind::Folder;
 }
 

@@ -2,6 +2,7 @@
 
 #include <iterator>
 
+#include "web/changes_route.hpp"
 #include "web/host_check.hpp"
 #include "web/request_target.hpp"
 #include "web/routing.hpp"
@@ -86,9 +87,17 @@ Response handleRequest(const Site& site, const http::request_header<>& request) 
             } else if constexpr (std::is_same_v<Chosen, route::Redirect>) {
                 return redirect(std::move(chosen.location));
             } else if constexpr (std::is_same_v<Chosen, route::Page>) {
-                return prepared("text/html; charset=utf-8", site.htmlContent);
+                auto snapshot = site.records->current();
+                Response response = prepared("text/html; charset=utf-8", snapshot->htmlContent());
+                response.keepAlive = std::move(snapshot);
+                return response;
             } else if constexpr (std::is_same_v<Chosen, route::Records>) {
-                return prepared("application/json; charset=utf-8", site.recordsJSON);
+                auto snapshot = site.records->current();
+                Response response = prepared("application/json; charset=utf-8", snapshot->recordsJSON());
+                response.keepAlive = std::move(snapshot);
+                return response;
+            } else if constexpr (std::is_same_v<Chosen, route::Changes>) {
+                return changesResponse(*site.records, target->hasQuery ? target->query : "");
             } else if constexpr (std::is_same_v<Chosen, route::Asset>) {
                 const page::Asset& asset = site.assets[chosen.index];
                 Response response = prepared(asset.contentType, asset.bytes);

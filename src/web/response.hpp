@@ -3,6 +3,7 @@
 // pieces, so a file is streamed from disk between framing texts and never
 // held in memory.
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -31,6 +32,7 @@ struct Response {
     std::vector<std::pair<std::string, std::string>> headers;
     std::vector<BodyPiece> body;
     std::optional<platform::ReadableFile> file;  // what FileSegments read from
+    std::shared_ptr<const void> keepAlive;        // what string_view pieces point into, when it may be replaced
     ConnectionAfter connection = ConnectionAfter::KeepOpen;
 
     void add(std::string name, std::string value) { headers.emplace_back(std::move(name), std::move(value)); }

@@ -3,6 +3,7 @@
 // path prefixes; the longest that takes a path wins:
 //   "/"             everything else: the page
 //   "/api/records"  exactly this path: the records as JSON
+//   "/api/changes"  exactly this path: what changed in the records
 //   "/files/"       the audio route ("/files" alone is sent to "/files/")
 //   "/assets/"      the page's embedded libraries, by exact path
 // Methods and the query play no part; matching is on the decoded, cleaned
@@ -25,6 +26,7 @@ struct Redirect {      // 301
 };
 struct Page {};
 struct Records {};
+struct Changes {};
 struct Asset {
     std::size_t index = 0;  // into the asset table
 };
@@ -35,7 +37,8 @@ struct NotFound {};
 }  // namespace route
 
 using RouteDecision =
-    std::variant<route::BadRequest, route::Redirect, route::Page, route::Records, route::Asset, route::Audio, route::NotFound>;
+    std::variant<route::BadRequest, route::Redirect, route::Page, route::Records, route::Changes, route::Asset,
+                 route::Audio, route::NotFound>;
 
 struct PathAndQuery {
     std::string_view rawPath;  // as written in the request, escapes included

@@ -5,13 +5,12 @@
 #include <string>
 
 #include "calendar/local_display.hpp"
-#include "catalogue/record_json.hpp"
 #include "common/console.hpp"
 #include "page/page.hpp"
 #include "platform/launcher.hpp"
+#include "web/folder_following.hpp"
 #include "web/http_server.hpp"
 #include "web/listener.hpp"
-#include "web/page_filling.hpp"
 #include "web/site.hpp"
 
 namespace quellin::web {
@@ -31,13 +30,21 @@ std::int64_t nowInSeconds() {
 
 }  // namespace
 
-int runServingPhase(const Catalogue& catalogue, const CommandLine& /*options*/) {
+int runServingPhase(Catalogue& catalogue, const CommandLine& options) {
+    const std::size_t accepted = catalogue.records.size();
     Site site;
     site.assets = page::assets();
     try {
         std::string todayJalali = toShamsiDate(nowInSeconds());
-        site.htmlContent = generateHTML(catalogue.records, todayJalali, page::pageTemplate());
-        site.recordsJSON = encodeRecords(catalogue.records, JsonLayout::Indented);
+        // Versions of another run never match this one's.
+        const auto firstVersion = static_cast<std::uint64_t>(
+            std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::system_clock::now().time_since_epoch())
+                .count());
+        site.records = std::make_shared<CurrentRecords>(page::pageTemplate(), std::move(catalogue.records),
+                                                        std::move(todayJalali), firstVersion);
+        // Made now, before the start lines, as the start-up page always was;
+        // the JSON of /api/records waits for its first request.
+        site.records->current()->htmlContent();
     } catch (const std::exception& error) {
         // The encodings cannot fail for these field types; only memory can run out.
         writeLine(Stream::Err, std::string("❌ Error generating JSON: ") + error.what());
@@ -56,11 +63,16 @@ int runServingPhase(const Catalogue& catalogue, const CommandLine& /*options*/) 
     std::string address = "http://127.0.0.1:" + std::to_string(state->listener.port) + "/";
     writeLine(Stream::Out, "🌐 Starting server at " + address);
     writeLine(Stream::Out, "✅ Opened in browser");
-    writeLine(Stream::Out, "\n✅ Processed " + std::to_string(catalogue.records.size()) + " of " +
+    writeLine(Stream::Out, "\n✅ Processed " + std::to_string(accepted) + " of " +
                                std::to_string(catalogue.filesFound) + " files successfully");
 
     if (auto opened = platform::openBrowser(address); !opened) {
         writeLine(Stream::Err, "⚠️ Could not open browser: " + opened.error().message);
+    }
+    if (options.watching == Watching::FollowChanges) {
+        startFollowingFolder(state->site.records, FolderWatch(options.depth, std::move(catalogue.files), catalogue.listedAt,
+                                                              std::move(catalogue.index),
+                                                              std::move(catalogue.otherEntries)));
     }
 
     auto served = serveForever(state->listener, state->site);

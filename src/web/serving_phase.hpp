@@ -5,7 +5,8 @@
 namespace quellin::web {
 
 // Serves until the process is ended; returns only with the exit status of a
-// fatal error.
-int runServingPhase(const Catalogue& catalogue, const CommandLine& options);
+// fatal error. Unless told to serve the start-up list only, follows the
+// folder's changes from the catalogue's files on.
+int runServingPhase(Catalogue& catalogue, const CommandLine& options);
 
 }  // namespace quellin::web

@@ -1,17 +1,19 @@
 #pragma once
 // Everything the handlers read: prepared before the first connection and
-// never written afterwards, so connections share it without locks.
+// never written afterwards, so connections share it without locks. The
+// records change as the folder does; they come from their own holder.
 #include <cstdint>
+#include <memory>
 #include <span>
 #include <string>
 
 #include "page/page.hpp"
+#include "web/current_records.hpp"
 
 namespace quellin::web {
 
 struct Site {
-    std::string htmlContent;
-    std::string recordsJSON;
+    std::shared_ptr<CurrentRecords> records;
     std::span<const page::Asset> assets;
     std::uint16_t port = 0;  // for the Host check
 };

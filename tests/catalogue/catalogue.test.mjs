@@ -108,3 +108,33 @@ test('records found: count and skip lines come before the serving phase', () =>
       assert.ok(!(lines[5] ?? '').startsWith('⚠️'), lines[5]);
     },
   ));
+
+test('a start in a folder whose recordings sit in sub-folders names the option that lists them', () =>
+  inFolder({ '2024/07/25/a.wav': infoLine, 'notes.txt': '' }, async (dir) => {
+    const run = await runToEnd(dir);
+    assert.equal(
+      run.stdout,
+      `${banner}⚠️ No audio files (.wav, .mp3) found in current directory.\n` +
+        '⚠️ Sub-folders hold recordings: start with --recursive (-r) to list them too.\n',
+    );
+    assert.equal(run.status, 0);
+  }));
+
+test('with --recursive, paths below the folder are listed in byte order with "/" between the parts', () =>
+  inFolder({ 'a-b.wav': 'x', 'a/b.wav': 'x', 'a.wav': 'x', 'a/a/z.mp3': 'x', 'B/c.wav': 'x' }, async (dir) => {
+    const run = await runToEnd(dir, {}, ['--recursive']);
+    assert.equal(
+      run.stdout,
+      banner +
+        '📁 Found 5 audio files\n' +
+        '⚠️ Skipping B/c.wav: no valid metadata found\n' +
+        '⚠️ Skipping a-b.wav: no valid metadata found\n' +
+        '⚠️ Skipping a.wav: no valid metadata found\n' +
+        '⚠️ Skipping a/a/z.mp3: no valid metadata found\n' +
+        '⚠️ Skipping a/b.wav: no valid metadata found\n' +
+        '⚠️ No valid records found.\n',
+    );
+    // Without the option only the folder's own files count.
+    const top = await runToEnd(dir);
+    assert.match(top.stdout, /Found 2 audio files\n/);
+  }));

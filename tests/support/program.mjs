@@ -62,10 +62,11 @@ export function removeFolder(dir) {
   rmSync(dir, { recursive: true, force: true });
 }
 
-// Runs the program to its end (for runs that exit): {status, stdout, stderr}.
-export function runToEnd(cwd, env = {}) {
+// Runs the program (with `args`) to its end, for runs that exit:
+// {status, stdout, stderr}.
+export function runToEnd(cwd, env = {}, args = []) {
   return new Promise((resolvePromise, reject) => {
-    const child = spawnPlayer({ cwd, env: { ...process.env, ...env } });
+    const child = spawnPlayer({ cwd, env: { ...process.env, ...env } }, args);
     let stdout = '';
     let stderr = '';
     child.stdout.on('data', (d) => (stdout += d));
@@ -75,15 +76,19 @@ export function runToEnd(cwd, env = {}) {
   });
 }
 
-// Starts the program and waits for its server address. The browser launch is
-// kept away by a search path without a launcher unless env says otherwise (on
-// Windows, scripts/test-windows.sh gives http a handler that only notes it).
-export function startServer(cwd, env = {}) {
+// Starts the program (with `args`) and waits for its server address. The
+// browser launch is kept away by a search path without a launcher unless env
+// says otherwise (on Windows, scripts/test-windows.sh gives http a handler
+// that only notes it).
+export function startServer(cwd, env = {}, args = []) {
   return new Promise((resolvePromise, reject) => {
-    const child = spawnPlayer({
-      cwd,
-      env: { ...process.env, PATH: '/nonexistent', ...env },
-    });
+    const child = spawnPlayer(
+      {
+        cwd,
+        env: { ...process.env, PATH: '/nonexistent', ...env },
+      },
+      args,
+    );
     const output = { stdout: '', stderr: '' };
     const timer = setTimeout(() => {
       child.kill('SIGKILL');

@@ -1,0 +1,57 @@
+#pragma once
+// What the catalogue learned about each recording, kept between runs so that
+// a file which has not changed is not read again. The outcome of a file is
+// its record, or the reason it yields none; failures to read are never kept,
+// since the next attempt may succeed.
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "catalogue/record.hpp"
+#include "platform/file_status.hpp"
+
+namespace quellin {
+
+struct IndexEntry {
+    std::string name;  // path below the recordings folder, "/" between parts
+    platform::FileStatus status;  // as taken before the file was read
+    std::optional<Record> record;
+    std::string skipReason;  // when there is no record
+
+    bool operator==(const IndexEntry&) const = default;
+};
+
+struct CatalogueIndex {
+    std::string folder;         // the recordings folder's absolute path
+    std::uint64_t zone = 0;     // timeZoneFingerprint() when Date and Time were made
+    std::vector<IndexEntry> entries;  // ascending byte order of name, names unique
+
+    bool operator==(const CatalogueIndex&) const = default;
+    // The entry for `name`, or nothing.
+    const IndexEntry* find(std::string_view name) const;
+    IndexEntry* find(std::string_view name);
+};
+
+// Whether an entry made from `known` may stand for a file now found with
+// `current`: the same size, both times to the nanosecond and the same file.
+bool unchangedFile(const platform::FileStatus& known, const platform::FileStatus& current);
+
+// The bytes of the index file: a header (format name, version, body length
+// and checksum) and the body.
+std::string encodeIndex(const CatalogueIndex& index);
+
+// The index the bytes hold; nothing for bytes that are not a whole index of
+// the current version, whatever they hold.
+std::optional<CatalogueIndex> decodeIndex(std::string_view bytes);
+
+// Record Date and Time depend on the local time zone: an index made under
+// other zone rules is not used.
+std::uint64_t timeZoneFingerprint();
+
+// The index file's name in the cache folder: a hash of the recordings
+// folder's absolute path.
+std::string indexFileName(std::string_view folder);
+
+}  // namespace quellin

@@ -1,0 +1,30 @@
+#include "catalogue/index_file.hpp"
+
+#include "platform/user_files.hpp"
+#include "platform/working_folder.hpp"
+
+namespace quellin {
+
+Result<IndexLocation> indexLocation() {
+    auto folder = platform::workingFolderPath();
+    if (!folder) return std::unexpected(folder.error());
+    auto cache = platform::programFolder(platform::UserFolder::Cache);
+    if (!cache) return std::unexpected(cache.error());
+    // Windows takes "/" between the parts of such a path as well.
+    std::string path = *cache + "/" + indexFileName(*folder);
+    return IndexLocation{std::move(*folder), std::move(path), timeZoneFingerprint()};
+}
+
+std::optional<CatalogueIndex> loadIndex(const IndexLocation& location) {
+    auto bytes = platform::readUserFile(location.path);
+    if (!bytes) return std::nullopt;
+    auto index = decodeIndex(*bytes);
+    if (!index || index->folder != location.folder || index->zone != location.zone) return std::nullopt;
+    return index;
+}
+
+Result<void> saveIndex(const IndexLocation& location, const CatalogueIndex& index) {
+    return platform::writeUserFile(location.path, encodeIndex(index));
+}
+
+}  // namespace quellin

@@ -1,0 +1,94 @@
+#include "catalogue/indexed_extraction.hpp"
+
+#include <chrono>
+
+#include "catalogue/batch_extraction.hpp"
+
+namespace quellin {
+namespace {
+
+// The one outcome that says something about the file's content; a failure
+// to read may pass.
+constexpr std::string_view noMetadata = "no valid metadata found";
+
+Result<Record> takeOutcome(IndexEntry& entry) {
+    if (entry.record) return std::move(*entry.record);
+    return fail(entry.skipReason);
+}
+
+// Whether a file's outcome tells something about its content.
+bool worthKeeping(const Result<Record>& outcome) { return outcome || outcome.error().message == noMetadata; }
+
+}  // namespace
+
+IndexedExtraction extractWithIndex(const std::vector<std::string>& names, CatalogueIndex* index) {
+    IndexedExtraction result;
+    std::vector<FileState>& files = result.files;
+    files.resize(names.size());
+    std::vector<std::string> toRead;
+    std::vector<std::size_t> readAt;
+    for (std::size_t i = 0; i < names.size(); ++i) {
+        FileState& file = files[i];
+        file.name = names[i];
+        if (auto status = platform::fileStatus(file.name)) file.status = *status;
+        IndexEntry* entry = index != nullptr && file.status ? index->find(file.name) : nullptr;
+        if (entry != nullptr && unchangedFile(entry->status, *file.status)) {
+            file.outcome = takeOutcome(*entry);
+            ++result.entriesUsed;
+        } else {
+            toRead.push_back(file.name);
+            readAt.push_back(i);
+        }
+    }
+    auto extracted = extractFiles(toRead);
+    for (std::size_t i = 0; i < readAt.size(); ++i) files[readAt[i]].outcome = std::move(extracted[i]);
+    result.readAt = std::move(readAt);
+    return result;
+}
+
+bool sameEntries(const IndexedExtraction& extraction, std::size_t entriesForTheseNames, platform::FileTime listedAt) {
+    if (extraction.entriesUsed != entriesForTheseNames) return false;
+    for (const std::size_t i : extraction.readAt) {
+        const FileState& file = extraction.files[i];
+        if (file.status && file.status->type == platform::FileType::Regular && settledAt(*file.status, listedAt) &&
+            worthKeeping(file.outcome))
+            return false;
+    }
+    return true;
+}
+
+bool settledAt(const platform::FileStatus& status, platform::FileTime now) {
+    // Times kept in whole seconds suggest a file system that keeps no finer
+    // ones (FAT keeps two seconds); others are taken from a clock that ticks
+    // every few milliseconds.
+    const bool coarse = status.modified.nanoseconds == 0 && status.changed.nanoseconds == 0;
+    const std::int64_t margin = coarse ? 3'000'000'000 : 100'000'000;
+    const auto nanoseconds = [](platform::FileTime time) {
+        return time.seconds * 1'000'000'000 + static_cast<std::int64_t>(time.nanoseconds);
+    };
+    const std::int64_t limit = nanoseconds(now) - margin;
+    return nanoseconds(status.modified) < limit && nanoseconds(status.changed) < limit;
+}
+
+platform::FileTime currentFileTime() {
+    const auto since = std::chrono::system_clock::now().time_since_epoch();
+    const auto nanoseconds = std::chrono::duration_cast<std::chrono::nanoseconds>(since).count();
+    return {nanoseconds / 1'000'000'000, static_cast<std::uint32_t>(nanoseconds % 1'000'000'000)};
+}
+
+std::vector<IndexEntry> indexEntries(std::span<const FileState> files, platform::FileTime listedAt) {
+    std::vector<IndexEntry> entries;
+    entries.reserve(files.size());
+    for (const FileState& file : files) {
+        if (!file.status || file.status->type != platform::FileType::Regular || !settledAt(*file.status, listedAt))
+            continue;
+        if (!worthKeeping(file.outcome)) continue;
+        IndexEntry entry{file.name, *file.status, std::nullopt, {}};
+        if (file.outcome) entry.record = *file.outcome;
+        else entry.skipReason = file.outcome.error().message;
+        entries.push_back(std::move(entry));
+    }
+    return entries;
+}
+
+}  // namespace quellin

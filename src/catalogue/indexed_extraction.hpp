@@ -1,0 +1,47 @@
+#pragma once
+// Extraction that reads only the files the index cannot answer for.
+#include <optional>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "catalogue/catalogue_index.hpp"
+#include "common/error.hpp"
+#include "platform/file_status.hpp"
+
+namespace quellin {
+
+struct FileState {
+    std::string name;
+    std::optional<platform::FileStatus> status;  // taken before the file was read; nothing when that failed
+    Result<Record> outcome = fail("not read");
+};
+
+struct IndexedExtraction {
+    std::vector<FileState> files;  // one per name, in the order of the names
+    std::size_t entriesUsed = 0;   // files answered by their index entry
+    std::vector<std::size_t> readAt;  // the files that were read
+};
+
+// A file whose status matches its entry in `index` (when there is one)
+// takes the entry's outcome, moved out of the index; the others are read,
+// all in one batch.
+IndexedExtraction extractWithIndex(const std::vector<std::string>& names, CatalogueIndex* index);
+
+// Whether the entries that indexEntries() would make of `files` are the
+// index's own entries for these names: every file worth an entry was
+// answered by one, and the index holds no entry for another of them.
+bool sameEntries(const IndexedExtraction& extraction, std::size_t entriesForTheseNames, platform::FileTime listedAt);
+
+// A status taken at `now` of a file changed in the last moments may not show
+// a change still to come within the file system's time resolution: such a
+// file is read again next time rather than trusted.
+bool settledAt(const platform::FileStatus& status, platform::FileTime now);
+
+platform::FileTime currentFileTime();
+
+// The entries worth keeping: the outcomes of files that are settled at
+// `listedAt` and were read whole (a record, or no metadata in them).
+std::vector<IndexEntry> indexEntries(std::span<const FileState> files, platform::FileTime listedAt);
+
+}  // namespace quellin

@@ -1,0 +1,124 @@
+#include "catalogue/recording_listing.hpp"
+
+#include <algorithm>
+#include <deque>
+#include <set>
+#include <string_view>
+
+#include "catalogue/scan_files.hpp"
+#include "platform/directory.hpp"
+#include "platform/file_status.hpp"
+
+namespace quellin {
+namespace {
+
+bool isRecordingName(std::string_view name) { return name.ends_with(".wav") || name.ends_with(".mp3"); }
+
+std::string joined(const std::string& folder, const std::string& name) {
+    return folder.empty() ? name : folder + "/" + name;
+}
+
+// Breadth first through the real folders; links to folders wait until no
+// real folder is left, so a folder reachable without a link is listed under
+// its own path, and each is then followed in byte order of its path.
+class FolderWalk {
+public:
+    enum class Goal { AllRecordings, AnyRecording };
+
+    FolderWalk(Goal goal, std::size_t entryBudget) : goal_(goal), entryBudget_(entryBudget) {}
+
+    Result<void> run() {
+        if (auto top = platform::fileStatus("."); top) visited_.insert(top->identity);
+        auto first = platform::listDirectory(".");
+        if (!first) return std::unexpected(first.error());
+        take("", std::move(*first));
+        while (!done()) {
+            std::string folder;
+            if (!folders_.empty()) {
+                folder = std::move(folders_.front());
+                folders_.pop_front();
+            } else if (!links_.empty()) {
+                folder = *links_.begin();
+                links_.erase(links_.begin());
+                if (!enter(folder)) continue;
+            } else {
+                break;
+            }
+            auto entries = platform::listDirectory(folder);
+            if (!entries) {
+                listing_.unlistedFolders.push_back(entries.error());
+                continue;
+            }
+            take(folder, std::move(*entries));
+        }
+        return {};
+    }
+
+    RecordingListing& listing() { return listing_; }
+    bool found() const { return !listing_.names.empty(); }
+
+private:
+    bool done() const { return (goal_ == Goal::AnyRecording && found()) || entryBudget_ == 0; }
+
+    // Marks a folder as listed; false when it was already.
+    bool enter(const std::string& folder) {
+        const auto status = platform::fileStatus(folder);
+        if (!status || status->type != platform::FileType::Folder) return false;
+        return visited_.insert(status->identity).second;
+    }
+
+    void take(const std::string& folder, std::vector<platform::DirectoryEntry> entries) {
+        for (platform::DirectoryEntry& entry : entries) {
+            if (entryBudget_ == 0) return;
+            --entryBudget_;
+            std::string path = joined(folder, entry.name);
+            switch (entry.kind) {
+                case platform::EntryKind::Folder:
+                    // A folder mounted twice (a bind mount) would repeat itself.
+                    if (enter(path)) folders_.push_back(std::move(path));
+                    break;
+                case platform::EntryKind::Link:
+                    if (const auto target = platform::fileStatus(path);
+                        target && target->type == platform::FileType::Folder) {
+                        links_.insert(std::move(path));
+                        break;
+                    }
+                    [[fallthrough]];
+                case platform::EntryKind::Other:
+                    if (isRecordingName(entry.name)) listing_.names.push_back(std::move(path));
+                    break;
+            }
+        }
+    }
+
+    Goal goal_;
+    std::size_t entryBudget_;
+    std::set<platform::FileIdentity> visited_;
+    std::deque<std::string> folders_;
+    std::set<std::string> links_;
+    RecordingListing listing_;
+};
+
+}  // namespace
+
+Result<RecordingListing> listRecordings(FolderDepth depth) {
+    if (depth == FolderDepth::TopOnly) {
+        auto names = scanFiles();
+        if (!names) return std::unexpected(names.error());
+        return RecordingListing{std::move(*names), {}};
+    }
+    FolderWalk walk(FolderWalk::Goal::AllRecordings, static_cast<std::size_t>(-1));
+    if (auto walked = walk.run(); !walked) return std::unexpected(walked.error());
+    RecordingListing& listing = walk.listing();
+    // std::string compares as unsigned bytes.
+    std::sort(listing.names.begin(), listing.names.end());
+    return std::move(listing);
+}
+
+bool subFoldersHoldRecordings() {
+    constexpr std::size_t entryBudget = 100'000;
+    FolderWalk walk(FolderWalk::Goal::AnyRecording, entryBudget);
+    return walk.run().has_value() && walk.found();
+}
+
+}  // namespace quellin

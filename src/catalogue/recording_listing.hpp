@@ -1,0 +1,33 @@
+#pragma once
+// The recordings below the working folder: its own, or those of every
+// sub-folder as well.
+#include <string>
+#include <vector>
+
+#include "common/command_line.hpp"
+#include "common/error.hpp"
+
+namespace quellin {
+
+struct RecordingListing {
+    // Paths relative to the working folder, "/" between the parts, in
+    // ascending byte order.
+    std::vector<std::string> names;
+    // Sub-folders that could not be listed, each with its cause; their
+    // recordings are missing from `names`.
+    std::vector<Error> unlistedFolders;
+};
+
+// TopOnly: the working folder's entries that are not folders and end in
+// ".wav" or ".mp3" (scanFiles). Recursive: the same for every folder below it
+// as well; a link to a folder is followed unless that folder has been listed
+// already, so no folder is listed twice and links cannot loop. Fails when the
+// working folder itself cannot be listed.
+Result<RecordingListing> listRecordings(FolderDepth depth);
+
+// Whether a folder below the working folder holds a recording. Gives up
+// (false) after a bounded number of entries, so a start in a large tree
+// without recordings stays quick.
+bool subFoldersHoldRecordings();
+
+}  // namespace quellin

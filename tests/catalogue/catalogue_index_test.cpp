@@ -1,0 +1,136 @@
+// The index file's format: what is written comes back, and nothing but a
+// whole index of this version is ever taken.
+#include <gtest/gtest.h>
+
+#include "catalogue/catalogue_index.hpp"
+#include "catalogue/indexed_extraction.hpp"
+
+namespace quellin {
+namespace {
+
+using platform::FileStatus;
+using platform::FileTime;
+
+FileStatus status(std::int64_t size, FileTime modified) {
+    return {platform::FileType::Regular, size, modified, {modified.seconds + 1, 5}, {2049, 131077}};
+}
+
+CatalogueIndex sampleIndex() {
+    Record full{1721944800, "۱۴۰۳/۰۵/۰۵", "۰۱:۳۰:۰۰", "SRV1 2 (Channel 5)", "a.wav", "۰۹۱۲", "#۲۰۰۰", "Forward 3",
+                "\U0001F535", 4096, 150};
+    Record dateOnly{};
+    dateOnly.Date = "۱۴۰۳/۰۵/۰۱";
+    dateOnly.Size = 20;
+    Record otherName = full;
+    otherName.Filename = "elsewhere.wav";
+    otherName.Timestamp = -86400;  // before 1970
+    CatalogueIndex index{"/home/user/calls", 0x0123456789abcdefull, {}};
+    index.entries.push_back({"a.wav", status(4096, {1700000000, 123456789}), full, {}});
+    index.entries.push_back({"b.mp3", status(20, {1700000001, 0}), dateOnly, {}});
+    index.entries.push_back({"c.wav", status(0, {-5, 999999999}), std::nullopt, "no valid metadata found"});
+    index.entries.push_back({"sub/d.wav", status(1ll << 40, {1700000002, 1}), otherName, {}});
+    return index;
+}
+
+TEST(CatalogueIndexFormat, WhatIsWrittenComesBack) {
+    const CatalogueIndex index = sampleIndex();
+    const auto decoded = decodeIndex(encodeIndex(index));
+    ASSERT_TRUE(decoded.has_value());
+    EXPECT_EQ(*decoded, index);
+    ASSERT_NE(decoded->find("sub/d.wav"), nullptr);
+    EXPECT_EQ(decoded->find("sub/d.wav")->record->Filename, "elsewhere.wav");
+    EXPECT_EQ(decoded->find("d.wav"), nullptr);
+
+    const CatalogueIndex empty{"/", 0, {}};
+    EXPECT_EQ(decodeIndex(encodeIndex(empty)), empty);
+}
+
+TEST(CatalogueIndexFormat, NoCutOfAWholeIndexIsTaken) {
+    const std::string bytes = encodeIndex(sampleIndex());
+    for (std::size_t length = 0; length < bytes.size(); ++length)
+        EXPECT_FALSE(decodeIndex(std::string_view(bytes).substr(0, length))) << "length " << length;
+    EXPECT_FALSE(decodeIndex(bytes + '\0'));
+}
+
+TEST(CatalogueIndexFormat, NoChangedByteIsTaken) {
+    const std::string bytes = encodeIndex(sampleIndex());
+    for (std::size_t at = 0; at < bytes.size(); ++at) {
+        for (const unsigned char flip : {0x01, 0x80}) {
+            std::string damaged = bytes;
+            damaged[at] = static_cast<char>(damaged[at] ^ flip);
+            EXPECT_FALSE(decodeIndex(damaged)) << "byte " << at;
+        }
+    }
+}
+
+TEST(CatalogueIndexFormat, ForeignAndOtherVersionFilesAreNotTaken) {
+    std::string other = encodeIndex(sampleIndex());
+    other[8] = 2;  // the version, with the checksum still right for the body
+    EXPECT_FALSE(decodeIndex(other));
+    EXPECT_FALSE(decodeIndex("QLNINDEX"));
+    EXPECT_FALSE(decodeIndex(std::string(4096, '\0')));
+    EXPECT_FALSE(decodeIndex("[{\"Timestamp\":1}]"));
+}
+
+TEST(CatalogueIndexFormat, EntriesOutOfOrderOrRepeatedAreNotTaken) {
+    CatalogueIndex unordered = sampleIndex();
+    std::swap(unordered.entries[0], unordered.entries[1]);
+    EXPECT_FALSE(decodeIndex(encodeIndex(unordered)));
+    CatalogueIndex repeated = sampleIndex();
+    repeated.entries[1].name = repeated.entries[0].name;
+    EXPECT_FALSE(decodeIndex(encodeIndex(repeated)));
+}
+
+TEST(CatalogueIndexFormat, AnyDifferenceInStatusMeansTheFileIsReadAgain) {
+    const FileStatus known = status(4096, {1700000000, 123456789});
+    EXPECT_TRUE(unchangedFile(known, known));
+    struct Case {
+        const char* what;
+        void (*change)(FileStatus&);
+    };
+    const Case cases[] = {
+        {"size", [](FileStatus& s) { s.size += 1; }},
+        {"modified, nanoseconds", [](FileStatus& s) { s.modified.nanoseconds += 1; }},
+        {"modified, seconds", [](FileStatus& s) { s.modified.seconds -= 1; }},
+        {"changed", [](FileStatus& s) { s.changed.nanoseconds += 1; }},
+        {"device", [](FileStatus& s) { s.identity.device += 1; }},
+        {"file", [](FileStatus& s) { s.identity.file += 1; }},
+        {"now a folder", [](FileStatus& s) { s.type = platform::FileType::Folder; }},
+    };
+    for (const Case& c : cases) {
+        FileStatus current = known;
+        c.change(current);
+        EXPECT_FALSE(unchangedFile(known, current)) << c.what;
+    }
+}
+
+TEST(CatalogueIndexFormat, OnlyFilesReadWholeAndSettledAreKept) {
+    const FileTime now{1700000100, 500000000};
+    std::vector<FileState> files(5);
+    files[0] = {"old.wav", status(10, {1700000000, 1}), Record{}};
+    files[1] = {"fresh.wav", status(10, {1700000100, 450000000}), Record{}};
+    files[2] = {"empty.wav", status(10, {1700000000, 1}), fail("no valid metadata found")};
+    files[3] = {"locked.wav", status(10, {1700000000, 1}), fail("failed to read file: open locked.wav: denied")};
+    files[4] = {"gone.wav", std::nullopt, fail("failed to read file: open gone.wav: missing")};
+    const auto entries = indexEntries(files, now);
+    ASSERT_EQ(entries.size(), 2u);
+    EXPECT_EQ(entries[0].name, "old.wav");
+    EXPECT_EQ(entries[1].name, "empty.wav");
+    EXPECT_EQ(entries[1].skipReason, "no valid metadata found");
+
+    // Whole seconds only: the file system may keep no finer times.
+    const auto wholeSeconds = [](std::int64_t seconds) {
+        return FileStatus{platform::FileType::Regular, 1, {seconds, 0}, {seconds, 0}, {1, 1}};
+    };
+    EXPECT_FALSE(settledAt(wholeSeconds(1700000098), {1700000100, 0}));
+    EXPECT_TRUE(settledAt(wholeSeconds(1700000090), {1700000100, 0}));
+}
+
+TEST(CatalogueIndexFormat, EachFolderHasItsOwnFile) {
+    EXPECT_EQ(indexFileName("/home/user/calls"), indexFileName("/home/user/calls"));
+    EXPECT_NE(indexFileName("/home/user/calls"), indexFileName("/home/user/calls2"));
+    EXPECT_TRUE(indexFileName("/x").ends_with(".index"));
+}
+
+}  // namespace
+}  // namespace quellin
