@@ -120,9 +120,20 @@ function refreshChannelFilter() {
   }
 }
 
-// Redraws the view on show; the others draw afresh when next shown.
+// Redraws the view on show; the others draw afresh when next shown, and
+// their rows, which name records by their old positions, go at once.
 function redrawAfterRecordsChange() {
   refreshChannelFilter();
+  if (currentPage !== 'dashboard') {
+    qs('#recent-table').innerHTML = '';
+    qs('#recent-cards').innerHTML = '';
+  }
+  if (currentPage !== 'recordings') {
+    for (const id of ['recordings-table', 'recordings-cards']) {
+      qs('#' + id).innerHTML = '';
+      installedRows.delete(id);
+    }
+  }
   if (currentPage === 'recordings') renderRecordingsTable();
   else if (currentPage === 'dashboard') renderDashboard();
   else if (currentPage === 'analytics') renderAnalyticsCharts();
