@@ -38,7 +38,7 @@ std::optional<std::size_t> RecordsSnapshot::positionOf(std::string_view filename
 }
 
 const std::string& RecordsSnapshot::htmlContent() const {
-    std::call_once(htmlOnce_, [this] { html_ = generateHTML(records_, todayJalali_, pageTemplate_); });
+    std::call_once(htmlOnce_, [this] { html_ = generateHTML(records_, todayJalali_, pageTemplate_, version_); });
     return html_;
 }
 

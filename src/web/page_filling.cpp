@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <string>
 
 #include "catalogue/record_json.hpp"
 
@@ -17,16 +18,18 @@ struct Insertion {
 }  // namespace
 
 std::string generateHTML(std::span<const Record> records, std::string_view todayJalali,
-                         std::string_view pageTemplate) {
+                         std::string_view pageTemplate, std::uint64_t recordsVersion) {
     std::string recordsJson = encodeRecords(records, JsonLayout::Compact);
-    std::array<Insertion, 2> insertions{{
+    const std::string version = std::to_string(recordsVersion);
+    std::array<Insertion, 3> insertions{{
         {pageTemplate.find(recordsPlaceholder), recordsPlaceholder.size(), recordsJson},
         {pageTemplate.find(todayPlaceholder), todayPlaceholder.size(), todayJalali},
+        {pageTemplate.find(versionPlaceholder), versionPlaceholder.size(), version},
     }};
     std::ranges::sort(insertions, {}, &Insertion::position);
 
     std::string page;
-    page.reserve(pageTemplate.size() + recordsJson.size() + todayJalali.size());
+    page.reserve(pageTemplate.size() + recordsJson.size() + todayJalali.size() + version.size());
     std::size_t copied = 0;
     for (const Insertion& insertion : insertions) {
         // Missing, or overlapping the one before (they share no text in the page).

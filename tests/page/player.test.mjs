@@ -34,8 +34,9 @@ let browser;
 
 before(async () => {
   folder = makeFolder(files);
-  server = await startServer(folder);
-  // Removed after the catalogue run: its record stays, its audio answers 404.
+  // Serving the start-up list only, a file removed after the catalogue run
+  // keeps its record, and its audio answers 404.
+  server = await startServer(folder, {}, ['--once']);
   rmSync(join(folder, 'gone.wav'));
   browser = await launchBrowser();
 });

@@ -37,7 +37,8 @@ let browser;
 
 before(async () => {
   folder = makeFolder(files);
-  server = await startServer(folder);
+  // The start-up list only: b2.wav keeps its record, its audio answers 404.
+  server = await startServer(folder, {}, ['--once']);
   rmSync(join(folder, 'b2.wav'));
   browser = await launchBrowser();
 });

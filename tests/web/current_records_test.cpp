@@ -11,6 +11,15 @@ Record record(const std::string& name, std::int64_t timestamp) {
     return Record{timestamp, {}, {}, std::string(1, '2'), name, {}, {}, {}, {}, 0, 0};
 }
 
+// A page asks for changes since the version it was filled with.
+TEST(CurrentRecords, EachListsPageCarriesItsVersion) {
+    CurrentRecords records("v=%RECORDS_VERSION%", {record("a.wav", 10)}, "today", 100);
+    const auto first = records.current();
+    records.publish({record("c.wav", 20), record("a.wav", 10)}, "today", {{"c.wav", false}}, false);
+    EXPECT_EQ(first->htmlContent(), "v=100");
+    EXPECT_EQ(records.current()->htmlContent(), "v=101");
+}
+
 TEST(CurrentRecords, ChangesAddUpFromTheClientsVersion) {
     CurrentRecords records("%RECORDS_JSON%", {record("a.wav", 10), record("b.wav", 5)}, "today", 100);
     EXPECT_EQ(records.changesSince(100), "{\"version\":100}");

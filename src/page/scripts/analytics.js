@@ -11,9 +11,9 @@ const ANALYTICS_DIRECTIONS = [
   { marker: '⚪', label: 'نامشخص', color: '#94a3b8' },
 ];
 
-// The chart data depends on RECORDS alone, which never changes, so it is
-// worked out once, when the browser is first idle after start-up or at the
-// first visit if that comes sooner, and reused by every visit.
+// The chart data depends on RECORDS alone, so it is worked out when the
+// browser is first idle after start-up or at the first visit if that comes
+// sooner, and reused by every visit until the records change.
 let analyticsData = null;
 
 function prepareAnalyticsData() {

@@ -11,8 +11,8 @@ const RECENT_COUNT = 6;
 // Above this many records the charts skip their entry animation.
 const LARGE_DATA_SET = 2000;
 
-// RECORDS never changes while the page is open, so everything the dashboard
-// derives from it is computed on the first render and reused afterwards.
+// Everything the dashboard derives from RECORDS is computed on the first
+// render and reused until the records change (live_updates.js forgets it).
 let dashboardSummary = null;
 
 function summarizeRecords() {

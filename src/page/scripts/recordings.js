@@ -1,10 +1,10 @@
 // Recordings view: the searchable, filterable and sortable list of all
 // records, twelve to a page, and the CSV export of the filtered list.
 
-// RECORDS never changes, so what a filter run compares for each record (its
-// normalised search text, its date when it is Jalali date text) and each
-// record's position in RECORDS are worked out once rather than at every
-// keystroke: when the browser is first idle after start-up, or at first use.
+// What a filter run compares for each record (its normalised search text,
+// its date when it is Jalali date text) and each record's position in RECORDS are worked out once rather than at every
+// keystroke: when the browser is first idle after start-up, or at first use,
+// and again after the records change (live_updates.js forgets them).
 let recSearchTexts = null;
 let recJalaliDates = null;
 let recIndexes = null;

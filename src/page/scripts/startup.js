@@ -14,3 +14,4 @@ populateChannelFilter();
 // Shows the dashboard and draws it, once.
 navigate('dashboard');
 restoreLocationState();
+followRecordChanges();

@@ -1,6 +1,8 @@
 // Data written into the page by the server, and the page-level state.
 const RECORDS = JSON.parse(document.getElementById('records-data').textContent);
 const TODAY_JALALI = "%TODAY_JALALI%";
+// The version of RECORDS: the page asks for the changes made since it.
+const RECORDS_VERSION = "%RECORDS_VERSION%";
 
 // Header text of each page.
 const PAGE_META = {
