@@ -330,7 +330,9 @@ test('the view, the filters, the sort and the page live in the address', async (
   // Reload restores the list; so does the same address in another tab.
   await page.reload();
   assert.deepEqual(await listState(), filtered);
-  const other = await openPage(browser, address);
+  // A browser of its own first needs the key; the list part of the address
+  // survives the exchange of the key for the cookie.
+  const other = await openPage(browser, server.url + new URL(address).hash);
   assert.deepEqual(await other.page.evaluate(() => [currentPage, filteredRecordings.length, document.getElementById('rec-sort').value]), ['recordings', 5, 'size:asc']);
   await other.context.close();
 

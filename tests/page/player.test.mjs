@@ -359,11 +359,14 @@ for (const [name, file] of UNPLAYABLE_CASES) {
     assert.equal(await message(), UNPLAYABLE);
 
     // Play pressed before the failure is known: it ends stopped all the same.
-    await page.evaluate((filename) => {
+    // The message is looked at in the same task, before the new failure can arrive.
+    const cleared = await page.evaluate((filename) => {
       openPlayer(RECORDS.findIndex((r) => r.Filename === filename));
       togglePlay();
+      const element = document.getElementById('player-message');
+      return element.classList.contains('hidden') ? '' : element.textContent;
     }, file);
-    assert.equal(await message(), '', 'the message belongs to the recording it was shown for');
+    assert.equal(cleared, '', 'the message belongs to the recording it was shown for');
     await page.waitForFunction(() => !document.getElementById('player-message').classList.contains('hidden'));
     const state = await player(page);
     assert.deepEqual([state.playing, state.icon, state.paused], [false, 'play', true]);
@@ -539,7 +542,8 @@ test('the media panel gets the caller and date and drives play, pause and seekin
 test('the row of the recording that plays is marked in the list', async () => {
   const { page, problems, context } = await openPage(browser, server.url);
   await page.click('nav [data-page="recordings"]');
-  const marked = () => page.$$eval('[data-record].playing-row', (list) => list.map((e) => [e.tagName, e.dataset.record, e.getAttribute('aria-current')]));
+  // The dashboard's latest rows are marked too; this looks at the list's.
+  const marked = () => page.$$eval('#page-recordings [data-record].playing-row', (list) => list.map((e) => [e.tagName, e.dataset.record, e.getAttribute('aria-current')]));
   const index = await page.evaluate(() => RECORDS.findIndex((r) => r.Filename === 'long.wav'));
   await page.click(`#recordings-table tr[data-record="${index}"] button`);
   assert.deepEqual(await marked(), [], 'opened, not yet playing');

@@ -3,7 +3,7 @@
 // the dashboard is drawn once at start-up.
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
-import { makeFolder, removeFolder, startServer } from '../support/program.mjs';
+import { fetchFrom, makeFolder, removeFolder, startServer } from '../support/program.mjs';
 import { launchBrowser, openPage, assertNoProblems } from './support/browser.mjs';
 import { wav, metadata } from './support/recordings.mjs';
 
@@ -29,12 +29,13 @@ after(async () => {
 });
 
 test('RECORDS holds the records of /api/records, markup-like values as text', async () => {
-  const expected = await (await fetch(new URL('/api/records', server.url))).json();
+  const expected = await (await fetchFrom(server, '/api/records')).json();
   const { page, problems, context } = await openPage(browser, server.url);
   assert.deepEqual(await page.evaluate(() => RECORDS), expected);
   assert.deepEqual((await page.evaluate(() => RECORDS.map((r) => r.Channel))).sort(), [...HOSTILE].sort());
   assert.equal(await page.evaluate(() => window.ran), undefined);
-  assert.equal(await page.evaluate(() => document.querySelectorAll('script').length), 3, 'the library, the data block and the page script');
+  assert.equal(await page.evaluate(() => document.querySelectorAll('script').length), 4,
+    'the chart library, the date picker, the data block and the page script');
   assertNoProblems(problems);
   await context.close();
 });
