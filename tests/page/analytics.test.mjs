@@ -1,10 +1,9 @@
 // The analytics charts over records served by the real program: their data
 // (channel order and labels, direction slices, dates, sizes in KB), their
 // settings, rebuilding on every visit, and the batched drawing of many bars.
-import { test, before, after } from 'node:test';
+import { test } from 'node:test';
 import assert from 'node:assert/strict';
-import { makeFolder, removeFolder, startServer } from '../support/program.mjs';
-import { launchBrowser, openPage, screenshot, assertNoProblems } from './support/browser.mjs';
+import { openPage, screenshot, assertNoProblems, servePage } from './support/browser.mjs';
 import { wav, metadata, persian } from './support/recordings.mjs';
 
 // An exact file size; the WAV writer only makes even ones, so an odd size
@@ -28,18 +27,7 @@ const files = {
 let folder;
 let server;
 let browser;
-
-before(async () => {
-  folder = makeFolder(files);
-  server = await startServer(folder);
-  browser = await launchBrowser();
-});
-
-after(async () => {
-  await browser?.close();
-  await server?.stop();
-  if (folder) removeFolder(folder);
-});
+servePage(files, (made) => ({ folder, server, browser } = made));
 
 
 // Labels, values and the settings that the view sets, of the four charts.

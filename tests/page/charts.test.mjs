@@ -1,10 +1,9 @@
 // Charts that read right: Persian digits on axes and in tooltips, whole-number
 // steps on count axes, the channel chart's full names and its bars lying
 // across when there are many; and the Persian labels and totals around them.
-import { test, before, after } from 'node:test';
+import { test } from 'node:test';
 import assert from 'node:assert/strict';
-import { makeFolder, removeFolder, startServer } from '../support/program.mjs';
-import { launchBrowser, openPage, assertNoProblems } from './support/browser.mjs';
+import { openPage, assertNoProblems, servePage } from './support/browser.mjs';
 import { wav, metadata } from './support/recordings.mjs';
 
 // Twelve channels: ten of one server that share the bar label "Srv 1", and
@@ -28,18 +27,7 @@ const files = Object.fromEntries(
 let folder;
 let server;
 let browser;
-
-before(async () => {
-  folder = makeFolder(files);
-  server = await startServer(folder);
-  browser = await launchBrowser();
-});
-
-after(async () => {
-  await browser?.close();
-  await server?.stop();
-  if (folder) removeFolder(folder);
-});
+servePage(files, (made) => ({ folder, server, browser } = made));
 
 // The tick labels of a chart's axis and the tooltip of one data point.
 function readChart(page, key, axis, index) {

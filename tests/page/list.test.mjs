@@ -1,11 +1,10 @@
 // Finding a call in the recordings list: clicks that follow typing, search
 // across digit and letter forms, where each page starts, the date range,
 // sorting, page numbers, the state in the address, and the export's safety.
-import { test, before, after } from 'node:test';
+import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import { readFileSync } from 'node:fs';
-import { makeFolder, removeFolder, startServer } from '../support/program.mjs';
-import { launchBrowser, openPage, assertNoProblems } from './support/browser.mjs';
+import { openPage, assertNoProblems, servePage } from './support/browser.mjs';
 import { wav, metadata, eventTime, persian } from './support/recordings.mjs';
 
 // 30 recordings, newest first: record i is RECORDS[i]. Records 0-2 are from
@@ -40,18 +39,7 @@ const files = Object.fromEntries(
 let folder;
 let server;
 let browser;
-
-before(async () => {
-  folder = makeFolder(files);
-  server = await startServer(folder);
-  browser = await launchBrowser();
-});
-
-after(async () => {
-  await browser?.close();
-  await server?.stop();
-  if (folder) removeFolder(folder);
-});
+servePage(files, (made) => ({ folder, server, browser } = made));
 
 async function openRecordings(options) {
   const opened = await openPage(browser, server.url, options);

@@ -2,12 +2,11 @@
 // program in a folder that changes while it serves: the list, the totals and
 // the notice follow, a playing recording keeps playing with its row marked,
 // and a user past page one stays on that page.
-import { test, before, after } from 'node:test';
+import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import { rmSync, writeFileSync } from 'node:fs';
 import { join } from 'node:path';
-import { makeFolder, removeFolder, startServer } from '../support/program.mjs';
-import { launchBrowser, openPage, assertNoProblems } from './support/browser.mjs';
+import { openPage, assertNoProblems, servePage } from './support/browser.mjs';
 import { wav, metadata, persian } from './support/recordings.mjs';
 
 // A new file is read after two equal looks some seconds apart.
@@ -24,18 +23,7 @@ for (let day = 1; day <= 15; day++) {
 let folder;
 let server;
 let browser;
-
-before(async () => {
-  folder = makeFolder(files);
-  server = await startServer(folder);
-  browser = await launchBrowser();
-});
-
-after(async () => {
-  await browser?.close();
-  await server?.stop();
-  if (folder) removeFolder(folder);
-});
+servePage(files, (made) => ({ folder, server, browser } = made));
 
 function addRecording(name, at, channel = 'N') {
   writeFileSync(join(folder, name), wav({ seconds: 0.2, text: metadata({ at, channel, caller: '0999' }) }));

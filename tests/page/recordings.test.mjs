@@ -1,10 +1,9 @@
 // The recordings list served by the real program: search, channel and
 // direction filters, paging, rows and cards, play buttons and the CSV export.
-import { test, before, after } from 'node:test';
+import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import { readFileSync } from 'node:fs';
-import { makeFolder, removeFolder, startServer } from '../support/program.mjs';
-import { launchBrowser, openPage, screenshot, assertNoProblems } from './support/browser.mjs';
+import { openPage, screenshot, assertNoProblems, servePage } from './support/browser.mjs';
 import { wav, metadata, persian } from './support/recordings.mjs';
 
 // File sizes are even: the WAV writer pads its metadata chunk to even length.
@@ -32,18 +31,7 @@ const files = Object.fromEntries(
 let folder;
 let server;
 let browser;
-
-before(async () => {
-  folder = makeFolder(files);
-  server = await startServer(folder);
-  browser = await launchBrowser();
-});
-
-after(async () => {
-  await browser?.close();
-  await server?.stop();
-  if (folder) removeFolder(folder);
-});
+servePage(files, (made) => ({ folder, server, browser } = made));
 
 
 async function openRecordings(options) {

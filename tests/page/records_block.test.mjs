@@ -1,10 +1,10 @@
 // The records reach the page in a JSON data block: the page's RECORDS equal
 // the records of /api/records, values that look like markup included, and
 // the dashboard is drawn once at start-up.
-import { test, before, after } from 'node:test';
+import { test } from 'node:test';
 import assert from 'node:assert/strict';
-import { fetchFrom, makeFolder, removeFolder, startServer } from '../support/program.mjs';
-import { launchBrowser, openPage, assertNoProblems } from './support/browser.mjs';
+import { fetchFrom } from '../support/program.mjs';
+import { openPage, assertNoProblems, servePage } from './support/browser.mjs';
 import { wav, metadata } from './support/recordings.mjs';
 
 const HOSTILE = ['</script><script>window.ran = 1</script>', '<!--<script>', '</SCRIPT >&amp;'];
@@ -15,18 +15,7 @@ const files = Object.fromEntries(
 let folder;
 let server;
 let browser;
-
-before(async () => {
-  folder = makeFolder(files);
-  server = await startServer(folder);
-  browser = await launchBrowser();
-});
-
-after(async () => {
-  await browser?.close();
-  await server?.stop();
-  if (folder) removeFolder(folder);
-});
+servePage(files, (made) => ({ folder, server, browser } = made));
 
 test('RECORDS holds the records of /api/records, markup-like values as text', async () => {
   const expected = await (await fetchFrom(server, '/api/records')).json();

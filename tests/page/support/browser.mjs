@@ -1,5 +1,7 @@
 // Headless Chromium, driven by playwright-core, against the real program.
 import assert from 'node:assert/strict';
+import { before, after } from 'node:test';
+import { makeFolder, removeFolder, startServer } from '../../support/program.mjs';
 import { chromium } from 'playwright-core';
 import { mkdirSync } from 'node:fs';
 import { join, dirname, resolve } from 'node:path';
@@ -50,4 +52,22 @@ export async function screenshot(page, name) {
 export function assertNoProblems(problems) {
   assert.deepEqual(problems.errors, [], 'the page logged errors');
   assert.deepEqual(problems.outside, [], 'the page asked a host other than 127.0.0.1');
+}
+
+// One test file's set-up: `files` served from a temporary folder by the
+// program (started with `args`) and a browser, made before the file's tests
+// and removed after them. `use` receives {folder, server, browser} once made.
+export function servePage(files, use, { args = [] } = {}) {
+  const made = {};
+  before(async () => {
+    made.folder = makeFolder(files);
+    made.server = await startServer(made.folder, {}, args);
+    made.browser = await launchBrowser();
+    use(made);
+  });
+  after(async () => {
+    await made.browser?.close();
+    await made.server?.stop();
+    if (made.folder) removeFolder(made.folder);
+  });
 }
