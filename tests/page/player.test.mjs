@@ -175,6 +175,25 @@ test('a recording whose name holds a space, "#", "%" and "?" plays to its end an
   await context.close();
 });
 
+test('a recording in a sub-folder shows its path and downloads under its own name', async () => {
+  const nested = makeFolder({ '2024/07/deep.wav': files['short.wav'] });
+  const nestedServer = await startServer(nested, {}, ['--recursive', '--once']);
+  try {
+    const { page, problems, context } = await openPage(browser, nestedServer.url);
+    await openByName(page, '2024/07/deep.wav');
+    assert.match(await page.textContent('#player-dialog'), /2024\/07\/deep\.wav/);
+    const [download] = await Promise.all([page.waitForEvent('download'), page.click('#player-download')]);
+    assert.equal(new URL(download.url()).pathname, '/files/2024/07/deep.wav');
+    assert.equal(download.suggestedFilename(), 'deep.wav');
+    assert.deepEqual(readFileSync(await download.path()), files['short.wav']);
+    assertNoProblems(problems);
+    await context.close();
+  } finally {
+    await nestedServer.stop();
+    removeFolder(nested);
+  }
+});
+
 test('the download saves the file under its own name and shows the toast', async () => {
   const { page, problems, context } = await openPage(browser, server.url);
   await openByName(page, ODD_NAME);

@@ -159,7 +159,8 @@ function downloadCurrent() {
   if (!currentFilename) return;
   const link = document.createElement('a');
   link.href = fileURL(currentFilename);
-  link.download = currentFilename;
+  // A recording in a sub-folder ("2024/07/call.wav") is saved as call.wav.
+  link.download = currentFilename.slice(currentFilename.lastIndexOf('/') + 1);
   document.body.appendChild(link);
   link.click();
   link.remove();
