@@ -1,6 +1,6 @@
 // The catalogue index across runs: whatever changed in the folder between two
 // starts, the second start gives exactly what a start without the index gives.
-import { test } from 'node:test';
+import { test as nodeTest } from 'node:test';
 import assert from 'node:assert/strict';
 import {
   appendFileSync, mkdtempSync, readdirSync, readFileSync, renameSync, rmSync, statSync, symlinkSync,
@@ -9,7 +9,13 @@ import {
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { setTimeout as sleep } from 'node:timers/promises';
-import { makeFolder, onWindows, removeFolder, startServer, fetchFrom } from '../support/program.mjs';
+import { makeFolder, onWindows, viaRunner, removeFolder, startServer, fetchFrom } from '../support/program.mjs';
+
+// Under Wine the program keeps its index in the %LOCALAPPDATA% that Wine
+// sets itself, not in the folder these tests hand it, so they cannot look at it.
+const test = viaRunner
+  ? (name, ...rest) => nodeTest(name, { skip: 'Wine chooses %LOCALAPPDATA% itself' }, rest.at(-1))
+  : nodeTest;
 
 // Date and Time come from the Info line, so they depend on the zone.
 function call(number, hour = '22:00:00', card = 2) {
