@@ -26,7 +26,7 @@ test_timeout=600000
 QUELLIN_BUILD=build/sanitize node --test --test-concurrency=1 --test-timeout=$test_timeout tests/catalogue tests/web
 QUELLIN_BUILD=build/release node --test --test-concurrency=1 --test-timeout=$test_timeout tests/page
 # Address-space limits stop a sanitized build before it starts: the plain one.
-QUELLIN_BUILD=build/release node --test --test-timeout=$test_timeout tests/catalogue/memory_limits.test.mjs
+QUELLIN_BUILD=build/release node --test --test-timeout=$test_timeout --test-concurrency=1 tests/catalogue/memory_limits.test.mjs tests/catalogue/hardening.test.mjs
 
 # Every fuzz target for a short while, to catch regressions (bench/fuzz-long.sh runs longer).
 scripts/fuzz.sh 20

@@ -7,7 +7,7 @@ import assert from 'node:assert/strict';
 import { spawn, spawnSync } from 'node:child_process';
 import { closeSync, mkdirSync, openSync, symlinkSync, writeFileSync, writeSync } from 'node:fs';
 import { join } from 'node:path';
-import { makeFolder, onWindows, playerPath, removeFolder, startServer } from '../support/program.mjs';
+import { makeFolder, onWindows, playerPath, removeFolder, sanitizedBuild, startServer } from '../support/program.mjs';
 import { get } from '../web/raw_http.mjs';
 
 const infoLine = (card, seconds = 0) =>
@@ -103,7 +103,9 @@ test('links in a circle or to nowhere, devices, pipes and folders do not stop th
   });
 });
 
-test('a recording larger than the memory the program may use is read in pieces', { skip: onWindows && 'ulimit' }, async () => {
+test('a recording larger than the memory the program may use is read in pieces', {
+  skip: (onWindows && 'ulimit') || (sanitizedBuild && 'a sanitized build cannot run under an address-space limit'),
+}, async () => {
   const dir = makeFolder({ 'small.wav': infoLine(1) });
   const size = 512 * 1024 ** 2;
   const tail = `\n${infoLine(4)}`;

@@ -4,16 +4,15 @@
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import { spawn } from 'node:child_process';
-import { existsSync, readFileSync } from 'node:fs';
+import { existsSync } from 'node:fs';
 import { join } from 'node:path';
-import { makeFolder, onWindows, playerPath, removeFolder } from '../support/program.mjs';
+import { makeFolder, onWindows, playerPath, removeFolder, sanitizedBuild } from '../support/program.mjs';
 
 const prlimit = '/usr/bin/prlimit';
 // AddressSanitizer reserves terabytes of address space and cannot start under
 // such a limit; scripts/test.sh runs this file with the plain build too.
-const sanitized = existsSync(playerPath) && readFileSync(playerPath).includes('AddressSanitizer');
 const skip = (onWindows && 'POSIX address-space limits') || (!existsSync(prlimit) && 'no prlimit') ||
-  (sanitized && 'a sanitized build cannot run under an address-space limit');
+  (sanitizedBuild && 'a sanitized build cannot run under an address-space limit');
 
 // {status, signal, stdout, stderr, served}; a run that reaches its start line
 // is ended there.

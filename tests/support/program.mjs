@@ -1,6 +1,6 @@
 // Runs the real executable as a process in a folder of recordings.
 import { spawn } from 'node:child_process';
-import { mkdtempSync, rmSync, writeFileSync, mkdirSync } from 'node:fs';
+import { existsSync, mkdtempSync, readFileSync, rmSync, writeFileSync, mkdirSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join, dirname, resolve } from 'node:path';
 import { fileURLToPath } from 'node:url';
@@ -16,6 +16,11 @@ export const playerPath = process.env.QUELLIN_EXE
   ? resolve(root, process.env.QUELLIN_EXE)
   : join(build, onWindows ? 'quellin-player.exe' : 'quellin-player');
 export const samplePath = join(build, 'quellin-sample');
+// A build with AddressSanitizer (its runtime linked in, or named as a needed
+// library) reserves terabytes of address space and cannot start under an
+// address-space limit.
+export const sanitizedBuild = existsSync(playerPath) &&
+  /AddressSanitizer|libasan\.so/.test(readFileSync(playerPath, 'latin1'));
 
 // The program keeps its key and its index in the user's configuration and
 // cache folders; tests give it folders of their own unless they name some.
