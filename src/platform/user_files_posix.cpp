@@ -1,5 +1,7 @@
 #include "platform/user_files.hpp"
 
+#include "platform/system_error.hpp"
+
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -12,8 +14,9 @@
 namespace quellin::platform {
 namespace {
 
+// errno values saved by the callers, in the platform's one error style.
 std::unexpected<Error> systemFailure(const std::string& what, int code) {
-    return fail(what + ": " + std::strerror(code), std::error_code(code, std::generic_category()));
+    return platform::systemFailure(what, std::error_code(code, std::generic_category()));
 }
 
 // Creates each missing folder of `path`; only the last one gets mode 700,
@@ -33,7 +36,7 @@ Result<std::string> programFolder(UserFolder kind) {
     const char* variable = kind == UserFolder::Config ? "XDG_CONFIG_HOME" : "XDG_CACHE_HOME";
     const char* fallback = kind == UserFolder::Config ? "/.config" : "/.cache";
     std::string base;
-    // The base directory specification ignores relative values.
+    // A relative XDG value is ignored, as the freedesktop rules for these folders say.
     if (const char* value = std::getenv(variable); value != nullptr && value[0] == '/') {
         base = value;
     } else if (const char* home = std::getenv("HOME"); home != nullptr && home[0] == '/') {

@@ -5,13 +5,14 @@
 #include <cstdlib>
 #include <random>
 
+#include "platform/system_error.hpp"
 #include "platform/windows_text.hpp"
 
 namespace quellin::platform {
 namespace {
 
 std::unexpected<Error> systemFailure(const std::string& what, DWORD code) {
-    return fail(what + ": " + systemMessage(code), std::error_code(static_cast<int>(code), std::system_category()));
+    return platform::systemFailure(what, std::error_code(static_cast<int>(code), std::system_category()));
 }
 
 // The folders under %APPDATA% and %LOCALAPPDATA% are the user's own.
