@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <utility>
 
+#include "platform/large_pages.hpp"
 #include "platform/local_time.hpp"
 #include "platform/time_zone_rules.hpp"
 
@@ -148,38 +149,58 @@ void writeRecord(Writer& out, const Record& record, std::string_view name) {
     out.signedNumber(record.Duration);
 }
 
-Record readRecord(Reader& in, std::string_view name) {
-    Record record;
-    record.Timestamp = in.signedNumber();
-    record.Date = in.text();
-    record.Time = in.text();
-    record.Channel = in.text();
+// A record's fields as they stand in the index bytes.
+struct RecordFields {
+    std::int64_t timestamp = 0;
+    std::string_view date, time, channel, filename, callerNumber, calledNumber, callType, dir;
+    std::int64_t size = 0, duration = 0;
+
+    Record record() const {
+        return Record{timestamp,           std::string(date),         std::string(time),
+                      std::string(channel), std::string(filename),     std::string(callerNumber),
+                      std::string(calledNumber), std::string(callType), std::string(dir),
+                      size,                duration};
+    }
+};
+
+RecordFields readRecord(Reader& in, std::string_view name) {
+    RecordFields record;
+    record.timestamp = in.signedNumber();
+    record.date = in.text();
+    record.time = in.text();
+    record.channel = in.text();
     switch (static_cast<FilenameForm>(in.byte())) {
         case FilenameForm::Empty: break;
-        case FilenameForm::SameAsName: record.Filename = name; break;
-        case FilenameForm::Written: record.Filename = in.text(); break;
+        case FilenameForm::SameAsName: record.filename = name; break;
+        case FilenameForm::Written: record.filename = in.text(); break;
         default: in.fail(); break;
     }
-    record.CallerNumber = in.text();
-    record.CalledNumber = in.text();
-    record.CallType = in.text();
-    record.Dir = in.text();
-    record.Size = in.signedNumber();
-    record.Duration = in.signedNumber();
+    record.callerNumber = in.text();
+    record.calledNumber = in.text();
+    record.callType = in.text();
+    record.dir = in.text();
+    record.size = in.signedNumber();
+    record.duration = in.signedNumber();
     return record;
 }
 
+// An entry's outcome: the record's fields, or the skip reason.
+struct OutcomeFields {
+    std::optional<RecordFields> record;
+    std::string_view skipReason;
+};
+
+OutcomeFields readOutcome(Reader& in, std::string_view name) {
+    OutcomeFields outcome;
+    switch (static_cast<Outcome>(in.byte())) {
+        case Outcome::Record: outcome.record = readRecord(in, name); break;
+        case Outcome::Skip: outcome.skipReason = in.text(); break;
+        default: in.fail(); break;
+    }
+    return outcome;
+}
+
 }  // namespace
-
-const IndexEntry* CatalogueIndex::find(std::string_view name) const {
-    const auto found = std::lower_bound(entries.begin(), entries.end(), name,
-                                        [](const IndexEntry& entry, std::string_view key) { return entry.name < key; });
-    return found != entries.end() && found->name == name ? &*found : nullptr;
-}
-
-IndexEntry* CatalogueIndex::find(std::string_view name) {
-    return const_cast<IndexEntry*>(std::as_const(*this).find(name));
-}
 
 bool unchangedFile(const platform::FileStatus& known, const platform::FileStatus& current) {
     return current.type == platform::FileType::Regular && known.size == current.size &&
@@ -217,24 +238,35 @@ std::string encodeIndex(const CatalogueIndex& index) {
 }
 
 std::optional<CatalogueIndex> decodeIndex(std::string_view bytes) {
-    if (bytes.size() < headerSize || bytes.substr(0, magic.size()) != magic) return std::nullopt;
-    Reader header(bytes.substr(magic.size(), headerSize - magic.size()));
+    auto view = IndexView::parse(std::string(bytes));
+    if (!view) return std::nullopt;
+    CatalogueIndex index{std::string(view->folder()), view->zone(), {}};
+    index.entries.reserve(view->entries().size());
+    for (const IndexView::Entry& entry : view->entries()) index.entries.push_back(view->wholeEntry(entry));
+    return index;
+}
+
+std::optional<IndexView> IndexView::parse(std::string bytes) {
+    IndexView view;
+    view.bytes_ = std::make_unique<const std::string>(std::move(bytes));
+    const std::string_view all = *view.bytes_;
+    if (all.size() < headerSize || all.substr(0, magic.size()) != magic) return std::nullopt;
+    Reader header(all.substr(magic.size(), headerSize - magic.size()));
     const std::uint64_t version = header.fixed(4);
     const std::uint64_t length = header.fixed(8);
     const std::uint64_t checksum = header.fixed(8);
-    const std::string_view bodyBytes = bytes.substr(headerSize);
-    if (version != formatVersion || length != bodyBytes.size() || checksum != fnv1a(bodyBytes)) return std::nullopt;
+    view.body_ = all.substr(headerSize);
+    if (version != formatVersion || length != view.body_.size() || checksum != fnv1a(view.body_)) return std::nullopt;
 
-    Reader body(bodyBytes);
-    CatalogueIndex index;
-    index.folder = body.text();
-    index.zone = body.fixed(8);
+    Reader body(view.body_);
+    view.folder_ = body.text();
+    view.zone_ = body.fixed(8);
     const std::uint64_t count = body.number();
     // Each entry takes well over one byte: a larger count is damage.
     if (!body.ok() || count > body.left()) return std::nullopt;
-    index.entries.reserve(static_cast<std::size_t>(count));
+    platform::reserveLarge(view.entries_, static_cast<std::size_t>(count));
     for (std::uint64_t i = 0; i < count && body.ok(); ++i) {
-        IndexEntry entry;
+        Entry entry;
         entry.name = body.text();
         entry.status.type = platform::FileType::Regular;
         entry.status.size = body.signedNumber();
@@ -242,16 +274,33 @@ std::optional<CatalogueIndex> decodeIndex(std::string_view bytes) {
         entry.status.changed = readTime(body);
         entry.status.identity.device = body.number();
         entry.status.identity.file = body.number();
-        switch (static_cast<Outcome>(body.byte())) {
-            case Outcome::Record: entry.record = readRecord(body, entry.name); break;
-            case Outcome::Skip: entry.skipReason = body.text(); break;
-            default: return std::nullopt;
-        }
-        if (!index.entries.empty() && !(index.entries.back().name < entry.name)) return std::nullopt;
-        index.entries.push_back(std::move(entry));
+        entry.outcomeAt = view.body_.size() - body.left();
+        readOutcome(body, entry.name);  // checked now, so that using it later cannot fail
+        if (!view.entries_.empty() && !(view.entries_.back().name < entry.name)) return std::nullopt;
+        view.entries_.push_back(entry);
     }
     if (!body.ok() || !body.atEnd()) return std::nullopt;
-    return index;
+    return view;
+}
+
+const IndexView::Entry* IndexView::find(std::string_view name) const {
+    const auto found = std::lower_bound(entries_.begin(), entries_.end(), name,
+                                        [](const Entry& entry, std::string_view key) { return entry.name < key; });
+    return found != entries_.end() && found->name == name ? &*found : nullptr;
+}
+
+Result<Record> IndexView::outcome(const Entry& entry) const {
+    Reader in(body_.substr(entry.outcomeAt));
+    const OutcomeFields fields = readOutcome(in, entry.name);
+    if (fields.record) return fields.record->record();
+    return fail(std::string(fields.skipReason));
+}
+
+IndexEntry IndexView::wholeEntry(const Entry& entry) const {
+    IndexEntry whole{std::string(entry.name), entry.status, std::nullopt, {}};
+    if (auto record = outcome(entry)) whole.record = std::move(*record);
+    else whole.skipReason = std::move(record.error().message);
+    return whole;
 }
 
 std::uint64_t timeZoneFingerprint() {

@@ -4,12 +4,15 @@
 // its record, or the reason it yields none; failures to read are never kept,
 // since the next attempt may succeed.
 #include <cstdint>
+#include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "catalogue/record.hpp"
+#include "common/error.hpp"
 #include "platform/file_status.hpp"
 
 namespace quellin {
@@ -29,9 +32,6 @@ struct CatalogueIndex {
     std::vector<IndexEntry> entries;  // ascending byte order of name, names unique
 
     bool operator==(const CatalogueIndex&) const = default;
-    // The entry for `name`, or nothing.
-    const IndexEntry* find(std::string_view name) const;
-    IndexEntry* find(std::string_view name);
 };
 
 // Whether an entry made from `known` may stand for a file now found with
@@ -45,6 +45,37 @@ std::string encodeIndex(const CatalogueIndex& index);
 // The index the bytes hold; nothing for bytes that are not a whole index of
 // the current version, whatever they hold.
 std::optional<CatalogueIndex> decodeIndex(std::string_view bytes);
+
+// An index file read in place. The whole file is checked when it is taken,
+// but an outcome is turned into a record only for a file that uses it: a
+// start on an unchanged folder then copies each record once, not three times.
+class IndexView {
+public:
+    struct Entry {
+        std::string_view name;
+        platform::FileStatus status;
+        std::size_t outcomeAt = 0;  // where the entry's outcome starts in the body
+    };
+
+    // Nothing for bytes that are not a whole index of the current version.
+    static std::optional<IndexView> parse(std::string bytes);
+
+    std::string_view folder() const { return folder_; }
+    std::uint64_t zone() const { return zone_; }
+    std::span<const Entry> entries() const { return entries_; }
+    // The entry for `name`, or nothing.
+    const Entry* find(std::string_view name) const;
+    // The entry's record, or the reason its file yields none as the error.
+    Result<Record> outcome(const Entry& entry) const;
+    IndexEntry wholeEntry(const Entry& entry) const;
+
+private:
+    std::unique_ptr<const std::string> bytes_;  // on the heap: the views below point into it
+    std::string_view body_;
+    std::string_view folder_;
+    std::uint64_t zone_ = 0;
+    std::vector<Entry> entries_;  // ascending byte order of name, names unique
+};
 
 // Record Date and Time depend on the local time zone: an index made under
 // other zone rules is not used.

@@ -8,6 +8,7 @@
 #include "catalogue/indexed_extraction.hpp"
 #include "catalogue/recording_listing.hpp"
 #include "common/console.hpp"
+#include "platform/large_pages.hpp"
 
 namespace quellin {
 namespace {
@@ -18,13 +19,29 @@ void writeSkipLine(const std::string& name, const Error& error) {
 
 // After a run limited to the top folder, the old index's entries of the
 // sub-folders, which this run did not look at, stay as they are.
-std::vector<IndexEntry> otherEntries(const std::optional<CatalogueIndex>& old, FolderDepth depth) {
+std::vector<IndexEntry> otherEntries(const std::optional<IndexView>& old, FolderDepth depth) {
     std::vector<IndexEntry> entries;
     if (depth == FolderDepth::TopOnly && old) {
-        for (const IndexEntry& entry : old->entries)
-            if (entry.name.find('/') != std::string::npos) entries.push_back(entry);
+        for (const IndexView::Entry& entry : old->entries())
+            if (entry.name.find('/') != std::string_view::npos) entries.push_back(old->wholeEntry(entry));
     }
     return entries;
+}
+
+// The records newest first; records of the same moment keep the files'
+// order. Copied once, in their final places.
+std::vector<Record> recordsNewestFirst(const std::vector<FileState>& files) {
+    std::vector<std::size_t> order;
+    order.reserve(files.size());
+    for (std::size_t i = 0; i < files.size(); ++i)
+        if (files[i].outcome) order.push_back(i);
+    std::stable_sort(order.begin(), order.end(), [&files](std::size_t a, std::size_t b) {
+        return files[a].outcome->Timestamp > files[b].outcome->Timestamp;
+    });
+    std::vector<Record> records;
+    platform::reserveLarge(records, order.size());
+    for (const std::size_t i : order) records.push_back(*files[i].outcome);
+    return records;
 }
 
 CatalogueIndex nextIndex(const IndexLocation& location, std::vector<IndexEntry> entries,
@@ -63,7 +80,7 @@ std::expected<Catalogue, EarlyExit> runCatalogue(const CommandLine& options) {
     writeLine(Stream::Out, "\U0001F4C1 Found " + std::to_string(names.size()) + " audio files");
 
     std::optional<IndexLocation> location;
-    std::optional<CatalogueIndex> oldIndex;
+    std::optional<IndexView> oldIndex;
     if (options.index == IndexUse::ReadAndWrite) {
         if (auto found = indexLocation()) {
             location = std::move(*found);
@@ -74,21 +91,17 @@ std::expected<Catalogue, EarlyExit> runCatalogue(const CommandLine& options) {
     // those of the top folder.
     std::size_t entriesLookedAt = 0;
     if (oldIndex) {
-        for (const IndexEntry& entry : oldIndex->entries)
-            if (options.depth == FolderDepth::Recursive || entry.name.find('/') == std::string::npos) ++entriesLookedAt;
+        for (const IndexView::Entry& entry : oldIndex->entries())
+            if (options.depth == FolderDepth::Recursive || entry.name.find('/') == std::string_view::npos)
+                ++entriesLookedAt;
     }
     IndexedExtraction extraction = extractWithIndex(names, oldIndex ? &*oldIndex : nullptr);
     std::vector<FileState>& files = extraction.files;
 
     Catalogue catalogue;
     catalogue.filesFound = names.size();
-    for (FileState& file : files) {
-        if (!file.outcome) {
-            writeSkipLine(file.name, file.outcome.error());
-            continue;
-        }
-        catalogue.records.push_back(*file.outcome);
-    }
+    for (const FileState& file : files)
+        if (!file.outcome) writeSkipLine(file.name, file.outcome.error());
     if (location) {
         catalogue.otherEntries = otherEntries(oldIndex, options.depth);
         // Written only when it says something new, so an unchanged folder
@@ -99,6 +112,7 @@ std::expected<Catalogue, EarlyExit> runCatalogue(const CommandLine& options) {
                 writeLine(Stream::Err, "\u26A0\uFE0F Could not save the index: " + saved.error().message);
         }
     }
+    catalogue.records = recordsNewestFirst(files);
     catalogue.files = std::move(files);
     catalogue.listedAt = listedAt;
     catalogue.index = std::move(location);
@@ -106,8 +120,6 @@ std::expected<Catalogue, EarlyExit> runCatalogue(const CommandLine& options) {
         writeLine(Stream::Out, "\u26A0\uFE0F No valid records found.");
         return std::unexpected(EarlyExit{0});
     }
-    std::stable_sort(catalogue.records.begin(), catalogue.records.end(),
-                     [](const Record& a, const Record& b) { return a.Timestamp > b.Timestamp; });
     return catalogue;
 }
 

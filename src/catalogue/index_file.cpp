@@ -15,11 +15,11 @@ Result<IndexLocation> indexLocation() {
     return IndexLocation{std::move(*folder), std::move(path), timeZoneFingerprint()};
 }
 
-std::optional<CatalogueIndex> loadIndex(const IndexLocation& location) {
+std::optional<IndexView> loadIndex(const IndexLocation& location) {
     auto bytes = platform::readUserFile(location.path);
     if (!bytes) return std::nullopt;
-    auto index = decodeIndex(*bytes);
-    if (!index || index->folder != location.folder || index->zone != location.zone) return std::nullopt;
+    auto index = IndexView::parse(std::move(*bytes));
+    if (!index || index->folder() != location.folder || index->zone() != location.zone) return std::nullopt;
     return index;
 }
 

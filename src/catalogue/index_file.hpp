@@ -23,7 +23,7 @@ Result<IndexLocation> indexLocation();
 // The index, when the file holds a whole one of this version, made for this
 // folder under these zone rules; nothing otherwise (missing, damaged,
 // foreign or old files are left to be replaced).
-std::optional<CatalogueIndex> loadIndex(const IndexLocation& location);
+std::optional<IndexView> loadIndex(const IndexLocation& location);
 
 Result<void> saveIndex(const IndexLocation& location, const CatalogueIndex& index);
 

@@ -1,8 +1,11 @@
 #include "catalogue/indexed_extraction.hpp"
 
+#include <algorithm>
 #include <chrono>
+#include <thread>
 
 #include "catalogue/batch_extraction.hpp"
+#include "platform/large_pages.hpp"
 
 namespace quellin {
 namespace {
@@ -11,9 +14,21 @@ namespace {
 // to read may pass.
 constexpr std::string_view noMetadata = "no valid metadata found";
 
-Result<Record> takeOutcome(IndexEntry& entry) {
-    if (entry.record) return std::move(*entry.record);
-    return fail(entry.skipReason);
+// Taking the status of tens of thousands of files is most of what a start
+// on an unchanged folder costs; the look-ups in the file system's name cache
+// run side by side on every core.
+void takeStatuses(std::vector<FileState>& files) {
+    const std::size_t workers = std::min<std::size_t>(std::max(1u, std::thread::hardware_concurrency()),
+                                                      files.size() / 1024 + 1);
+    const auto takeRange = [&files, workers](std::size_t part) {
+        const std::size_t begin = files.size() * part / workers;
+        const std::size_t end = files.size() * (part + 1) / workers;
+        for (std::size_t i = begin; i < end; ++i)
+            if (auto status = platform::fileStatus(files[i].name)) files[i].status = *status;
+    };
+    std::vector<std::jthread> others;
+    for (std::size_t part = 1; part < workers; ++part) others.emplace_back(takeRange, part);
+    takeRange(0);
 }
 
 // Whether a file's outcome tells something about its content.
@@ -21,19 +36,20 @@ bool worthKeeping(const Result<Record>& outcome) { return outcome || outcome.err
 
 }  // namespace
 
-IndexedExtraction extractWithIndex(const std::vector<std::string>& names, CatalogueIndex* index) {
+IndexedExtraction extractWithIndex(const std::vector<std::string>& names, const IndexView* index) {
     IndexedExtraction result;
     std::vector<FileState>& files = result.files;
+    platform::reserveLarge(files, names.size());
     files.resize(names.size());
+    for (std::size_t i = 0; i < names.size(); ++i) files[i].name = names[i];
+    takeStatuses(files);
     std::vector<std::string> toRead;
     std::vector<std::size_t> readAt;
     for (std::size_t i = 0; i < names.size(); ++i) {
         FileState& file = files[i];
-        file.name = names[i];
-        if (auto status = platform::fileStatus(file.name)) file.status = *status;
-        IndexEntry* entry = index != nullptr && file.status ? index->find(file.name) : nullptr;
+        const IndexView::Entry* entry = index != nullptr && file.status ? index->find(file.name) : nullptr;
         if (entry != nullptr && unchangedFile(entry->status, *file.status)) {
-            file.outcome = takeOutcome(*entry);
+            file.outcome = index->outcome(*entry);
             ++result.entriesUsed;
         } else {
             toRead.push_back(file.name);

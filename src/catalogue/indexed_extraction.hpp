@@ -24,9 +24,8 @@ struct IndexedExtraction {
 };
 
 // A file whose status matches its entry in `index` (when there is one)
-// takes the entry's outcome, moved out of the index; the others are read,
-// all in one batch.
-IndexedExtraction extractWithIndex(const std::vector<std::string>& names, CatalogueIndex* index);
+// takes the entry's outcome; the others are read, all in one batch.
+IndexedExtraction extractWithIndex(const std::vector<std::string>& names, const IndexView* index);
 
 // Whether the entries that indexEntries() would make of `files` are the
 // index's own entries for these names: every file worth an entry was

@@ -107,9 +107,30 @@ void appendRecord(std::string& out, const Record& record, JsonLayout layout) {
 
 }  // namespace
 
+std::size_t encodedSizeHint(std::span<const Record> records, JsonLayout layout) {
+    // Member names, punctuation and numbers take about this much per record.
+    const std::size_t framing = layout == JsonLayout::Compact ? 170 : 290;
+    std::size_t size = 2;
+    for (const Record& record : records) {
+        size += framing + record.Date.size() + record.Time.size() + record.Channel.size() + record.Filename.size() +
+                record.CallerNumber.size() + record.CalledNumber.size() + record.CallType.size() + record.Dir.size();
+    }
+    return size;
+}
+
 std::string encodeRecords(std::span<const Record> records, JsonLayout layout) {
-    if (records.empty()) return "[]";
-    std::string out = "[";
+    std::string out;
+    out.reserve(encodedSizeHint(records, layout));
+    appendRecords(out, records, layout);
+    return out;
+}
+
+void appendRecords(std::string& out, std::span<const Record> records, JsonLayout layout) {
+    if (records.empty()) {
+        out += "[]";
+        return;
+    }
+    out += '[';
     for (std::size_t i = 0; i < records.size(); ++i) {
         if (i > 0) out += ',';
         if (layout == JsonLayout::Indented) out += "\n    ";
@@ -117,7 +138,6 @@ std::string encodeRecords(std::span<const Record> records, JsonLayout layout) {
     }
     if (layout == JsonLayout::Indented) out += '\n';
     out += ']';
-    return out;
 }
 
 std::string encodeJsonString(std::string_view text) {

@@ -11,6 +11,11 @@ namespace quellin {
 enum class JsonLayout { Compact, Indented };
 
 std::string encodeRecords(std::span<const Record> records, JsonLayout layout);
+// The same text at the end of `out`, for a caller that builds a larger text
+// around it without a second copy.
+void appendRecords(std::string& out, std::span<const Record> records, JsonLayout layout);
+// About the size of encodeRecords(records, layout), for reserving its room.
+std::size_t encodedSizeHint(std::span<const Record> records, JsonLayout layout);
 
 // One JSON string, escaped as the record members are.
 std::string encodeJsonString(std::string_view text);

@@ -1,5 +1,6 @@
 #include "platform/user_files.hpp"
 
+#include "platform/large_pages.hpp"
 #include "platform/system_error.hpp"
 
 #include <fcntl.h>
@@ -55,6 +56,9 @@ Result<std::string> readUserFile(const std::string& path) {
     const int descriptor = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
     if (descriptor < 0) return systemFailure("open " + path, errno);
     std::string bytes;
+    struct stat status {};
+    if (::fstat(descriptor, &status) == 0 && status.st_size > 0)
+        reserveLarge(bytes, static_cast<std::size_t>(status.st_size));
     char buffer[65536];
     for (;;) {
         const ssize_t count = ::read(descriptor, buffer, sizeof buffer);

@@ -53,6 +53,8 @@ Result<std::string> readUserFile(const std::string& path) {
         return systemFailure("open " + path, code);
     }
     std::string bytes;
+    LARGE_INTEGER size{};
+    if (GetFileSizeEx(file, &size) && size.QuadPart > 0) bytes.reserve(static_cast<std::size_t>(size.QuadPart));
     char buffer[65536];
     for (;;) {
         DWORD count = 0;

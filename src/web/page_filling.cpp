@@ -5,37 +5,42 @@
 #include <string>
 
 #include "catalogue/record_json.hpp"
+#include "platform/large_pages.hpp"
 
 namespace quellin::web {
 namespace {
 
+// The records are written straight into the page: at tens of thousands of
+// records a separate text would be copied and its memory touched twice.
 struct Insertion {
     std::size_t position;
     std::size_t replacedLength;
     std::string_view text;
+    enum class Content { Text, Records } content = Content::Text;
 };
 
 }  // namespace
 
 std::string generateHTML(std::span<const Record> records, std::string_view todayJalali,
                          std::string_view pageTemplate, std::uint64_t recordsVersion) {
-    std::string recordsJson = encodeRecords(records, JsonLayout::Compact);
     const std::string version = std::to_string(recordsVersion);
     std::array<Insertion, 3> insertions{{
-        {pageTemplate.find(recordsPlaceholder), recordsPlaceholder.size(), recordsJson},
+        {pageTemplate.find(recordsPlaceholder), recordsPlaceholder.size(), {}, Insertion::Content::Records},
         {pageTemplate.find(todayPlaceholder), todayPlaceholder.size(), todayJalali},
         {pageTemplate.find(versionPlaceholder), versionPlaceholder.size(), version},
     }};
     std::ranges::sort(insertions, {}, &Insertion::position);
 
     std::string page;
-    page.reserve(pageTemplate.size() + recordsJson.size() + todayJalali.size() + version.size());
+    platform::reserveLarge(page, pageTemplate.size() + encodedSizeHint(records, JsonLayout::Compact) +
+                                     todayJalali.size() + version.size());
     std::size_t copied = 0;
     for (const Insertion& insertion : insertions) {
         // Missing, or overlapping the one before (they share no text in the page).
         if (insertion.position == std::string_view::npos || insertion.position < copied) continue;
         page.append(pageTemplate, copied, insertion.position - copied);
-        page.append(insertion.text);
+        if (insertion.content == Insertion::Content::Records) appendRecords(page, records, JsonLayout::Compact);
+        else page.append(insertion.text);
         copied = insertion.position + insertion.replacedLength;
     }
     page.append(pageTemplate, copied);

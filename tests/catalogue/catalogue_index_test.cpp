@@ -37,9 +37,22 @@ TEST(CatalogueIndexFormat, WhatIsWrittenComesBack) {
     const auto decoded = decodeIndex(encodeIndex(index));
     ASSERT_TRUE(decoded.has_value());
     EXPECT_EQ(*decoded, index);
-    ASSERT_NE(decoded->find("sub/d.wav"), nullptr);
-    EXPECT_EQ(decoded->find("sub/d.wav")->record->Filename, "elsewhere.wav");
-    EXPECT_EQ(decoded->find("d.wav"), nullptr);
+
+    // Read in place: each entry is found by its name, and its outcome is
+    // what was written.
+    const auto view = IndexView::parse(encodeIndex(index));
+    ASSERT_TRUE(view.has_value());
+    EXPECT_EQ(view->folder(), index.folder);
+    for (const IndexEntry& entry : index.entries) {
+        const IndexView::Entry* found = view->find(entry.name);
+        ASSERT_NE(found, nullptr) << entry.name;
+        EXPECT_EQ(found->status, entry.status);
+        const Result<Record> outcome = view->outcome(*found);
+        if (entry.record) EXPECT_EQ(outcome, *entry.record);
+        else EXPECT_EQ(outcome.error().message, entry.skipReason);
+    }
+    EXPECT_EQ(view->find("d.wav"), nullptr);
+    EXPECT_EQ(view->find("sub"), nullptr);
 
     const CatalogueIndex empty{"/", 0, {}};
     EXPECT_EQ(decodeIndex(encodeIndex(empty)), empty);

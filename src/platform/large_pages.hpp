@@ -1,0 +1,28 @@
+#pragma once
+// Large buffers that are filled at once (tens of thousands of records, the
+// page that embeds them) cost one page fault per 4 KiB touched. Backed by
+// large pages they cost a few: on virtual machines, where a fault is dear,
+// that is most of a start on an unchanged folder.
+#include <cstddef>
+#include <string>
+#include <vector>
+
+namespace quellin::platform {
+
+// A hint: asks for large pages under the whole 2 MiB blocks inside the range
+// where the system offers them on request; otherwise does nothing.
+void adviseLargePages(const void* start, std::size_t bytes);
+
+// reserve(), with the hint for the room reserved, given before it is touched.
+template <typename T>
+void reserveLarge(std::vector<T>& values, std::size_t count) {
+    values.reserve(count);
+    adviseLargePages(values.data(), values.capacity() * sizeof(T));
+}
+
+inline void reserveLarge(std::string& text, std::size_t size) {
+    text.reserve(size);
+    adviseLargePages(text.data(), text.capacity());
+}
+
+}  // namespace quellin::platform
