@@ -1,5 +1,7 @@
 #include "catalogue/record_json.hpp"
 
+#include <charconv>
+#include <iterator>
 #include <string_view>
 
 #include "calendar/utf8.hpp"
@@ -17,12 +19,25 @@ void appendHexEscape(std::string& out, unsigned value) {
     for (int shift = 12; shift >= 0; shift -= 4) out += digits[(value >> shift) & 0xF];
 }
 
+bool needsEscape(unsigned char byte) {
+    return byte < 0x20 || byte == '"' || byte == '\\' || byte == '<' || byte == '>' || byte == '&';
+}
+
+// Runs of bytes that stand as they are are copied whole: record fields are
+// mostly such runs, and the page embeds tens of thousands of them.
 void appendString(std::string& out, std::string_view text) {
     out += '"';
+    std::size_t runStart = 0;
     std::size_t at = 0;
+    const auto endRun = [&] { out.append(text, runStart, at - runStart); };
     while (at < text.size()) {
         const auto byte = static_cast<unsigned char>(text[at]);
         if (byte < 0x80) {
+            if (!needsEscape(byte)) {
+                ++at;
+                continue;
+            }
+            endRun();
             switch (byte) {
                 case '"': out += "\\\""; break;
                 case '\\': out += "\\\\"; break;
@@ -31,26 +46,25 @@ void appendString(std::string& out, std::string_view text) {
                 case '\n': out += "\\n"; break;
                 case '\r': out += "\\r"; break;
                 case '\t': out += "\\t"; break;
-                case '<':
-                case '>':
-                case '&': appendHexEscape(out, byte); break;
-                default:
-                    if (byte < 0x20) appendHexEscape(out, byte);
-                    else out += static_cast<char>(byte);
+                default: appendHexEscape(out, byte); break;
             }
-            ++at;
+            runStart = ++at;
             continue;
         }
         const DecodedChar decoded = decodeUtf8(text, at);
         if (decoded.length == 1) {
+            endRun();
             out += "\\ufffd";
+            runStart = ++at;
         } else if (decoded.codePoint == 0x2028 || decoded.codePoint == 0x2029) {
+            endRun();
             appendHexEscape(out, decoded.codePoint);
+            runStart = at += decoded.length;
         } else {
-            out.append(text.substr(at, decoded.length));
+            at += decoded.length;
         }
-        at += decoded.length;
     }
+    endRun();
     out += '"';
 }
 
@@ -70,7 +84,9 @@ public:
     }
     void integer(std::string_view name, std::int64_t value) {
         key(name);
-        out_ += std::to_string(value);
+        char digits[24];
+        const auto written = std::to_chars(std::begin(digits), std::end(digits), value);
+        out_.append(digits, written.ptr);
     }
 
 private:
