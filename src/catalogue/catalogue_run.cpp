@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <string>
+#include <thread>
 
 #include "catalogue/console_text.hpp"
 #include "catalogue/index_file.hpp"
@@ -61,6 +62,19 @@ std::expected<Catalogue, EarlyExit> runCatalogue(const CommandLine& options) {
     writeLine(Stream::Out, "\U0001F3B5 QuellinOfflinePlayer - Vantro Edition");
     writeLine(Stream::Out, "================================");
 
+    // The index is read while the folder is listed.
+    std::optional<IndexLocation> location;
+    std::optional<IndexView> oldIndex;
+    std::jthread indexReading;
+    if (options.index == IndexUse::ReadAndWrite) {
+        indexReading = std::jthread([&location, &oldIndex] {
+            if (auto found = indexLocation()) {
+                location = std::move(*found);
+                oldIndex = loadIndex(*location);
+            }
+        });
+    }
+
     const platform::FileTime listedAt = currentFileTime();
     auto listing = listRecordings(options.depth);
     if (!listing) {
@@ -79,14 +93,7 @@ std::expected<Catalogue, EarlyExit> runCatalogue(const CommandLine& options) {
     }
     writeLine(Stream::Out, "\U0001F4C1 Found " + std::to_string(names.size()) + " audio files");
 
-    std::optional<IndexLocation> location;
-    std::optional<IndexView> oldIndex;
-    if (options.index == IndexUse::ReadAndWrite) {
-        if (auto found = indexLocation()) {
-            location = std::move(*found);
-            oldIndex = loadIndex(*location);
-        }
-    }
+    if (indexReading.joinable()) indexReading.join();
     // The old entries for the names this run looks up: all of them, or
     // those of the top folder.
     std::size_t entriesLookedAt = 0;

@@ -4,6 +4,7 @@
 #include <string_view>
 
 #include "platform/directory.hpp"
+#include "platform/large_pages.hpp"
 
 namespace quellin {
 
@@ -11,6 +12,7 @@ Result<std::vector<std::string>> scanFiles() {
     auto entries = platform::listDirectory(".");
     if (!entries) return std::unexpected(entries.error());
     std::vector<std::string> names;
+    platform::reserveLarge(names, entries->size());
     for (platform::DirectoryEntry& entry : *entries) {
         const std::string_view name = entry.name;
         if (entry.kind == platform::EntryKind::Folder) continue;

@@ -3,9 +3,11 @@
 #include <dirent.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <string_view>
 
+#include "platform/large_pages.hpp"
 #include "platform/system_error.hpp"
 
 namespace quellin::platform {
@@ -30,6 +32,12 @@ Result<std::vector<DirectoryEntry>> listDirectory(const std::string& path) {
     DIR* folder = ::opendir(path.c_str());
     if (folder == nullptr) return systemFailure("open " + path, lastSystemError());
     std::vector<DirectoryEntry> entries;
+    // A folder's size in bytes says about how many entries it holds (some
+    // tens of bytes each on common file systems): room for them at once
+    // spares the copies of a growing list in folders of tens of thousands.
+    struct stat status {};
+    if (::fstat(::dirfd(folder), &status) == 0 && status.st_size > 0)
+        reserveLarge(entries, std::min<std::size_t>(static_cast<std::size_t>(status.st_size) / 32, 1 << 20));
     for (;;) {
         errno = 0;
         const dirent* entry = ::readdir(folder);
