@@ -6,13 +6,15 @@
 # for 50,000 files) and the index's size per record.
 #   QUELLIN_BUILD  build folder (default build/release)
 #   BENCH_FILES    number of recordings (default 50000)
-#   BENCH_BYTES    bytes per recording (default 16384)
+#   BENCH_BYTES    bytes per recording (default 262144: a short call; real
+#                  ones are larger, which only lowers the ratio, but the
+#                  corpus, 12.5 GiB by default, must fit in the page cache)
 #   BENCH_DIR      an existing folder of recordings to use instead
 set -euo pipefail
 cd "$(dirname "$0")/.."
 build=$(realpath "${QUELLIN_BUILD:-build/release}")
 files=${BENCH_FILES:-50000}
-bytes=${BENCH_BYTES:-16384}
+bytes=${BENCH_BYTES:-262144}
 
 cache=$(mktemp -d "${TMPDIR:-/tmp}/quellin-cache.XXXXXX")
 if [ -n "${BENCH_DIR:-}" ]; then
@@ -72,5 +74,6 @@ index_bytes=$(find "$cache" -name '*.index' -printf '%s\n' | awk '{ s += $1 } EN
 printf 'recordings: %d of up to %d bytes\n' "$files" "$bytes"
 printf 'first start (no index yet): %.3f s   --no-index: %.3f s   second start: %.3f s\n' \
     "$first" "$without" "$second"
-printf 'ratio second/first: %.3f (target < 0.1)\n' "$(calc "$second / $first")"
+printf 'ratio second/first: %.3f (target < 0.1); second start %s 1 s\n' "$(calc "$second / $first")" \
+    "$(awk "BEGIN { print ($second < 1) ? \"under\" : \"over\" }")"
 printf 'index: %d bytes, %.1f bytes per recording\n' "$index_bytes" "$(calc "$index_bytes / $files")"
