@@ -46,8 +46,12 @@ Result<std::vector<DirectoryEntry>> listDirectory(const std::string& path) {
     pattern += L'*';
 
     WIN32_FIND_DATAW entry{};
-    FindHandle search(FindFirstFileExW(pattern.c_str(), FindExInfoBasic, &entry, FindExSearchNameMatch, nullptr,
-                                       FIND_FIRST_EX_LARGE_FETCH));
+    HANDLE found = FindFirstFileExW(pattern.c_str(), FindExInfoBasic, &entry, FindExSearchNameMatch, nullptr,
+                                    FIND_FIRST_EX_LARGE_FETCH);
+    // Windows Vista knows neither the short form nor the large fetch.
+    if (found == INVALID_HANDLE_VALUE && GetLastError() == ERROR_INVALID_PARAMETER)
+        found = FindFirstFileExW(pattern.c_str(), FindExInfoStandard, &entry, FindExSearchNameMatch, nullptr, 0);
+    FindHandle search(found);
     if (search.get() == INVALID_HANDLE_VALUE) {
         const DWORD code = GetLastError();
         // A folder with no entries at all (a drive's root can be one).
