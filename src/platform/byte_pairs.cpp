@@ -87,79 +87,96 @@ QUELLIN_VECTOR_SEARCH(16, __m128i, "sse2", _mm_set1_epi8, _mm_loadu_si128, _mm_s
                       _mm_cmpeq_epi8, _mm_or_si128, _mm_and_si128, _mm_setzero_si128, _mm_movemask_epi8)
 #undef QUELLIN_VECTOR_SEARCH
 
-// AVX-512 with byte permutes: each byte's roles come from the set's two
-// 128-entry tables (a two-register permute looks up 64 bytes at once), so a
-// block of 64 positions costs two lookups and one test whatever the set.
-// Two blocks go per step, which keeps both lookups' units busy. Bytes above
-// 0x7F would alias table entries and are masked out of every match; sets
-// that use such bytes are left to AVX2.
+// AVX-512 with byte permutes: one lookup in the set's 128-entry role table
+// (a two-register permute) gives 64 bytes' roles at once, and the pairs come
+// from the roles' bit masks shifted by one, carried across block edges. So a
+// block costs one load and one lookup whatever the set, and no load straddles
+// two blocks. Bytes above 0x7F would alias table entries and are masked out;
+// sets that use such bytes are left to AVX2.
 #define QUELLIN_AVX512 __attribute__((target("avx512f,avx512bw,avx512vbmi")))
 
-struct Roles {
-    __m512i firstLow, firstHigh, secondLow, secondHigh;
+struct RoleTable {
+    __m512i low, high;
 };
 
-QUELLIN_AVX512 inline Roles rolesOf(const BytePairSet& set) {
-    return {_mm512_loadu_si512(set.firstRoles.data()), _mm512_loadu_si512(set.firstRoles.data() + 64),
-            _mm512_loadu_si512(set.secondRoles.data()), _mm512_loadu_si512(set.secondRoles.data() + 64)};
+// Bit p of first[i] (second[i]): byte p of the block may be pattern i's
+// first (second) byte.
+struct RoleBits {
+    std::uint64_t first[2];
+    std::uint64_t second[2];
+};
+
+QUELLIN_AVX512 inline RoleTable roleTableOf(const BytePairSet& set) {
+    return {_mm512_loadu_si512(set.roles.data()), _mm512_loadu_si512(set.roles.data() + 64)};
 }
 
-// Positions p of the block whose bytes p and p + 1 form a pair.
-QUELLIN_AVX512 inline std::uint64_t pairBits(__m512i first, __m512i second, const Roles& roles) {
-    const __m512i asFirst = _mm512_permutex2var_epi8(roles.firstLow, first, roles.firstHigh);
-    const __m512i asSecond = _mm512_permutex2var_epi8(roles.secondLow, second, roles.secondHigh);
-    const __mmask64 ascii = ~_mm512_movepi8_mask(_mm512_or_si512(first, second));
-    return _mm512_mask_test_epi8_mask(ascii, asFirst, asSecond);
+// The roles of the block's bytes that `valid` selects.
+template <int Patterns>
+QUELLIN_AVX512 inline RoleBits roleBits(__m512i bytes, __mmask64 valid, const RoleTable& table) {
+    const __m512i roles =
+        _mm512_maskz_permutex2var_epi8(valid & ~_mm512_movepi8_mask(bytes), table.low, bytes, table.high);
+    RoleBits bits{};
+    for (int i = 0; i < Patterns; ++i) {
+        bits.first[i] = _mm512_test_epi8_mask(roles, _mm512_set1_epi8(static_cast<char>(1 << i)));
+        bits.second[i] = _mm512_test_epi8_mask(roles, _mm512_set1_epi8(static_cast<char>(0x10 << i)));
+    }
+    return bits;
 }
 
-QUELLIN_AVX512 inline std::uint64_t blockBits(const char* at, const Roles& roles) {
-    return pairBits(_mm512_loadu_si512(at), _mm512_loadu_si512(at + 1), roles);
-}
-
-// The `count` (< 64) positions from `at`, reading no byte past them.
-QUELLIN_AVX512 inline std::uint64_t partialBlockBits(const char* at, std::size_t count, const Roles& roles) {
-    const __mmask64 valid = (std::uint64_t{1} << count) - 1;
-    return pairBits(_mm512_maskz_loadu_epi8(valid, at), _mm512_maskz_loadu_epi8(valid, at + 1), roles) & valid;
-}
-
+inline std::uint64_t lowBits(std::size_t count) { return count >= 64 ? ~std::uint64_t{0} : (std::uint64_t{1} << count) - 1; }
 inline std::size_t lowest(std::uint64_t bits) { return static_cast<std::size_t>(__builtin_ctzll(bits)); }
 inline std::size_t highest(std::uint64_t bits) { return 63 - static_cast<std::size_t>(__builtin_clzll(bits)); }
 
+// Blocks from the start; the last one may be partial.
+template <int Patterns>
 QUELLIN_AVX512 std::size_t firstPair64(std::string_view text, const BytePairSet& set) {
-    const Roles roles = rolesOf(set);
+    const RoleTable table = roleTableOf(set);
     const char* const data = text.data();
-    const std::size_t positions = text.size() - 1;
+    const std::size_t size = text.size();
+    std::uint64_t before[2] = {0, 0};  // the previous block's first-byte bits
+    // A pair at position at - 1 (across the edge), else the block's first.
+    const auto pairAt = [&](const RoleBits& bits, std::size_t at) -> std::size_t {
+        std::uint64_t pairs = 0;
+        bool acrossEdge = false;
+        for (int i = 0; i < Patterns; ++i) {
+            pairs |= bits.first[i] & (bits.second[i] >> 1);
+            acrossEdge |= ((before[i] >> 63) & bits.second[i] & 1) != 0;
+            before[i] = bits.first[i];
+        }
+        if (acrossEdge) return at - 1;
+        return pairs != 0 ? at + lowest(pairs) : npos;
+    };
     std::size_t at = 0;
-    for (; at + 128 <= positions; at += 128) {
-        const std::uint64_t low = blockBits(data + at, roles);
-        const std::uint64_t high = blockBits(data + at + 64, roles);
-        if ((low | high) != 0) return low != 0 ? at + lowest(low) : at + 64 + lowest(high);
+    for (; at + 64 <= size; at += 64) {
+        const RoleBits bits = roleBits<Patterns>(_mm512_loadu_si512(data + at), ~__mmask64{0}, table);
+        if (const std::size_t found = pairAt(bits, at); found != npos) return found;
     }
-    if (at + 64 <= positions) {
-        if (const std::uint64_t bits = blockBits(data + at, roles)) return at + lowest(bits);
-        at += 64;
-    }
-    if (at == positions) return npos;
-    const std::uint64_t bits = partialBlockBits(data + at, positions - at, roles);
-    return bits != 0 ? at + lowest(bits) : npos;
+    if (at == size) return npos;
+    const __mmask64 valid = lowBits(size - at);
+    return pairAt(roleBits<Patterns>(_mm512_maskz_loadu_epi8(valid, data + at), valid, table), at);
 }
 
+// Blocks from the end; the first one may be partial.
+template <int Patterns>
 QUELLIN_AVX512 std::size_t lastPair64(std::string_view text, const BytePairSet& set) {
-    const Roles roles = rolesOf(set);
+    const RoleTable table = roleTableOf(set);
     const char* const data = text.data();
-    std::size_t end = text.size() - 1;  // positions before this are left
-    for (; end >= 128; end -= 128) {
-        const std::uint64_t high = blockBits(data + end - 64, roles);
-        const std::uint64_t low = blockBits(data + end - 128, roles);
-        if ((low | high) != 0) return high != 0 ? end - 64 + highest(high) : end - 128 + highest(low);
+    std::uint64_t after[2] = {0, 0};  // the next block's second-byte bits
+    for (std::size_t end = text.size(); end > 0;) {
+        const std::size_t count = end < 64 ? end : 64;
+        const std::size_t at = end - count;
+        const __mmask64 valid = lowBits(count);
+        const __m512i bytes = count == 64 ? _mm512_loadu_si512(data + at) : _mm512_maskz_loadu_epi8(valid, data + at);
+        const RoleBits bits = roleBits<Patterns>(bytes, valid, table);
+        std::uint64_t pairs = 0;
+        for (int i = 0; i < Patterns; ++i) {
+            pairs |= bits.first[i] & ((bits.second[i] >> 1) | ((after[i] & 1) << (count - 1)));
+            after[i] = bits.second[i];
+        }
+        if (pairs != 0) return at + highest(pairs);
+        end = at;
     }
-    if (end >= 64) {
-        if (const std::uint64_t bits = blockBits(data + end - 64, roles)) return end - 64 + highest(bits);
-        end -= 64;
-    }
-    if (end == 0) return npos;
-    const std::uint64_t bits = partialBlockBits(data, end, roles);
-    return bits != 0 ? highest(bits) : npos;
+    return npos;
 }
 
 #undef QUELLIN_AVX512
@@ -214,7 +231,7 @@ std::size_t findFirstPair(std::string_view text, const BytePairSet& set, PairSea
     if (text.size() < 2) return npos;
     switch (suitedWay(way, set)) {
 #ifdef QUELLIN_X86_VECTORS
-        case PairSearch::Avx512: return firstPair64(text, set);
+        case PairSearch::Avx512: return set.count == 1 ? firstPair64<1>(text, set) : firstPair64<2>(text, set);
         case PairSearch::Avx2: return firstPair32(text, set);
         case PairSearch::Sse2: return firstPair16(text, set);
 #endif
@@ -226,7 +243,7 @@ std::size_t findLastPair(std::string_view text, const BytePairSet& set, PairSear
     if (text.size() < 2) return npos;
     switch (suitedWay(way, set)) {
 #ifdef QUELLIN_X86_VECTORS
-        case PairSearch::Avx512: return lastPair64(text, set);
+        case PairSearch::Avx512: return set.count == 1 ? lastPair64<1>(text, set) : lastPair64<2>(text, set);
         case PairSearch::Avx2: return lastPair32(text, set);
         case PairSearch::Sse2: return lastPair16(text, set);
 #endif

@@ -20,11 +20,10 @@ struct BytePair {
 struct BytePairSet {
     std::array<BytePair, 2> pairs;
     int count = 1;
-    // Bit i of firstRoles[b] (secondRoles[b]): byte b may be pattern i's
-    // first (second) byte; filled once, for the searches that look bytes up
-    // instead of comparing them. Only bytes below 0x80 have entries.
-    std::array<unsigned char, 128> firstRoles{};
-    std::array<unsigned char, 128> secondRoles{};
+    // Bit i (bit 4 + i) of roles[b]: byte b may be pattern i's first (second)
+    // byte; filled once, for the searches that look bytes up instead of
+    // comparing them. Only bytes below 0x80 have entries.
+    std::array<unsigned char, 128> roles{};
     bool asciiOnly = true;  // no pattern uses a byte above 0x7F
 
     constexpr BytePairSet(const std::array<BytePair, 2>& patterns, int patternCount)
@@ -34,12 +33,12 @@ struct BytePairSet {
             const auto bit = static_cast<unsigned char>(1u << i);
             for (unsigned b = pair.firstLow; b <= pair.firstHigh; ++b) {
                 if (b > 0x7F) asciiOnly = false;
-                else firstRoles[b] |= bit;
+                else roles[b] |= bit;
             }
             for (const char candidate : pair.seconds) {
                 const auto b = static_cast<unsigned char>(candidate);
                 if (b > 0x7F) asciiOnly = false;
-                else secondRoles[b] |= bit;
+                else roles[b] |= static_cast<unsigned char>(bit << 4);
             }
         }
     }
