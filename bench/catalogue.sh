@@ -35,12 +35,14 @@ trap 'rm -rf "$work"' EXIT
 now() { printf -v "$1" '%s' "${EPOCHREALTIME/,/.}"; }
 calc() { awk "BEGIN { printf \"%.6f\", $* }"; }
 
-# Each run gets empty user folders, so that nothing a run keeps (an index)
-# helps the next one.
+# Each run gets an empty cache folder, so that no index that a run keeps
+# helps the next one. The config folder, which holds the access key made at a
+# user's first start, is shared, as on a user's machine; the corpus's first,
+# unmeasured run makes the key.
 player_env() {
     local user
     user=$(mktemp -d "$work/user.XXXXXX")
-    echo "PATH=/nonexistent XDG_CONFIG_HOME=$user/config XDG_CACHE_HOME=$user/cache"
+    echo "PATH=/nonexistent XDG_CONFIG_HOME=$work/config XDG_CACHE_HOME=$user/cache"
 }
 
 # "wall cpu": seconds from the program's start to its first console line
@@ -140,6 +142,7 @@ for corpus in $corpora; do
     esac
     total=$(du -sb "$dir" | cut -f1)
     cat "$dir"/* >/dev/null  # warm the page cache
+    catalogue_seconds "$dir" >/dev/null  # makes the access key
     measure_in_turn "$dir"
     read -r program program_cpu program_median program_cpu_median <<<"$(summary "$work/catalogue.times")"
     read -r reading reading_cpu reading_median reading_cpu_median <<<"$(summary "$work/cat.times")"
