@@ -113,8 +113,8 @@ QUELLIN_AVX512 inline RoleTable roleTableOf(const BytePairSet& set) {
 // The roles of the block's bytes that `valid` selects.
 template <int Patterns>
 QUELLIN_AVX512 inline RoleBits roleBits(__m512i bytes, __mmask64 valid, const RoleTable& table) {
-    const __m512i roles =
-        _mm512_maskz_permutex2var_epi8(valid & ~_mm512_movepi8_mask(bytes), table.low, bytes, table.high);
+    const __mmask64 ascii = _mm512_cmpge_epi8_mask(bytes, _mm512_setzero_si512());  // top bit clear
+    const __m512i roles = _mm512_maskz_permutex2var_epi8(valid & ascii, table.low, bytes, table.high);
     RoleBits bits{};
     for (int i = 0; i < Patterns; ++i) {
         bits.first[i] = _mm512_test_epi8_mask(roles, _mm512_set1_epi8(static_cast<char>(1 << i)));
