@@ -92,7 +92,9 @@ QUELLIN_VECTOR_SEARCH(16, __m128i, "sse2", _mm_set1_epi8, _mm_loadu_si128, _mm_s
 // from the roles' bit masks shifted by one, carried across block edges. So a
 // block costs one load and one lookup whatever the set, and no load straddles
 // two blocks. Bytes above 0x7F would alias table entries and are masked out;
-// sets that use such bytes are left to AVX2.
+// sets that use such bytes are left to AVX2. (Byte permutes came with the
+// processors that hardly lower their clocks for 512-bit work; older ones,
+// which do, keep to AVX2.)
 #define QUELLIN_AVX512 __attribute__((target("avx512f,avx512bw,avx512vbmi")))
 
 struct RoleTable {
