@@ -1,5 +1,5 @@
-// The vectorised two-byte search against a plain loop, on every length and
-// alignment around the vector widths.
+// The vectorised two-byte searches against a plain loop, on every length and
+// alignment around the vector widths, each way the processor offers.
 #include "platform/byte_pairs.hpp"
 
 #include <gtest/gtest.h>
@@ -24,27 +24,41 @@ std::size_t lastByLoop(std::string_view text, const BytePairSet& set) {
     return npos;
 }
 
+constexpr PairSearch allWays[] = {PairSearch::Bytewise, PairSearch::Sse2, PairSearch::Avx2, PairSearch::Avx512};
+
 TEST(BytePairs, AgreeWithAPlainLoop) {
     const BytePairSet tagStarts{{{{'-', '-', {'D', 'T', 'C', 'N'}}}}, 1};
     const BytePairSet lineMarks{{{{'|', '|', {'I', 'N', 'C', 'C'}}, {'0', '9', {'/', '/', '/', '/'}}}}, 2};
+    // Bytes above 0x7F in a pattern, which the table lookups cannot hold.
+    const BytePairSet highBytes{{{{0x80, 0xFF, {'-', '\xff', '|', '|'}}}}, 1};
     // Few letters, so that pairs and near misses ('-' then 'x', '/' then a
-    // digit, bytes just outside the digit range) come often.
-    const std::string alphabet = "-DTCN|I/09:x\n\xff\x80";
+    // digit, bytes just outside the digit range, bytes that differ from '-',
+    // 'D', '0' or '/' only in their top bit) come often.
+    const std::string alphabet = "-DTCN|I/09:x\n\xff\x80\xad\xc4\xb0\xaf";
     std::mt19937 generator(99);
     std::uniform_int_distribution<std::size_t> letter(0, alphabet.size() - 1);
-    std::uniform_int_distribution<std::size_t> length(0, 140);
-    std::string storage(200, '\0');
+    std::uniform_int_distribution<std::size_t> length(0, 300);
+    std::string storage(360, '\0');
     for (int round = 0; round < 20000; ++round) {
-        const std::size_t offset = round % 33;  // every alignment
+        const std::size_t offset = round % 65;  // every alignment
         const std::size_t size = std::min(length(generator), storage.size() - offset);
         // Mostly one letter, so that half the texts hold no pair at all.
         const bool sparse = round % 2 == 0;
         for (std::size_t i = 0; i < size; ++i)
             storage[offset + i] = sparse && letter(generator) > 2 ? 'x' : alphabet[letter(generator)];
         const std::string_view text(storage.data() + offset, size);
-        for (const BytePairSet* set : {&tagStarts, &lineMarks}) {
-            ASSERT_EQ(findFirstPair(text, *set), firstByLoop(text, *set)) << ::testing::PrintToString(std::string(text));
-            ASSERT_EQ(findLastPair(text, *set), lastByLoop(text, *set)) << ::testing::PrintToString(std::string(text));
+        for (const BytePairSet* set : {&tagStarts, &lineMarks, &highBytes}) {
+            const std::size_t first = firstByLoop(text, *set);
+            const std::size_t last = lastByLoop(text, *set);
+            for (const PairSearch way : allWays) {
+                if (!pairSearchAvailable(way)) continue;
+                ASSERT_EQ(findFirstPair(text, *set, way), first)
+                    << static_cast<int>(way) << " " << ::testing::PrintToString(std::string(text));
+                ASSERT_EQ(findLastPair(text, *set, way), last)
+                    << static_cast<int>(way) << " " << ::testing::PrintToString(std::string(text));
+            }
+            ASSERT_EQ(findFirstPair(text, *set), first);
+            ASSERT_EQ(findLastPair(text, *set), last);
         }
     }
 }
@@ -54,8 +68,11 @@ TEST(BytePairs, RangesAreUnsigned) {
     const BytePairSet digits{{{{'0', '9', {'/', '/', '/', '/'}}}}, 1};
     std::string text(64, '\xb0');
     text += "\xb0/5/";
-    EXPECT_EQ(findFirstPair(text, digits), 66u);
-    EXPECT_EQ(findLastPair(text, digits), 66u);
+    for (const PairSearch way : allWays) {
+        if (!pairSearchAvailable(way)) continue;
+        EXPECT_EQ(findFirstPair(text, digits, way), 66u) << static_cast<int>(way);
+        EXPECT_EQ(findLastPair(text, digits, way), 66u) << static_cast<int>(way);
+    }
 }
 
 }  // namespace
