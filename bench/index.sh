@@ -30,21 +30,21 @@ fi
 find "$dir" -type f -exec cat {} + >/dev/null  # warm the page cache
 sleep 1                  # files changed a moment ago are not trusted to the index
 
-now() { date +%s.%N; }
+now() { echo "${EPOCHREALTIME/,/.}"; }
 calc() { awk "BEGIN { printf \"%.6f\", $* }"; }
 
-# Seconds from the start to the "Starting server" line.
+# Seconds from the start to the "Starting server" line. grep reads the
+# console in large pieces: a shell loop reads a pipe a byte at a time, and
+# with thousands of skip lines it would hold the program back.
 start_seconds() {
-    local fifo="$dir.fifo" start end="" line pid
+    local fifo="$dir.fifo" start end pid
     rm -f "$fifo" && mkfifo "$fifo"
     start=$(now)
     (cd "$dir" && exec env PATH=/nonexistent XDG_CACHE_HOME="$cache" "$build/quellin-player" --once "$@" \
         >"$fifo" 2>/dev/null) &
     pid=$!
-    while IFS= read -r line; do
-        if [[ $line == *"Starting server"* ]]; then end=$(now); break; fi
-    done <"$fifo"
-    [ -n "$end" ] || { echo "no start line" >&2; exit 1; }
+    grep -q -m1 "Starting server" <"$fifo" || { echo "no start line" >&2; exit 1; }
+    end=$(now)
     kill "$pid" 2>/dev/null || true
     wait "$pid" 2>/dev/null || true
     rm -f "$fifo"
