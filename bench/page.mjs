@@ -36,7 +36,7 @@ const { values: args } = parseArgs({
 });
 const runs = Number(args.runs);
 
-const { playerPath, samplePath, startServer } = await import('../tests/support/program.mjs');
+const { playerPath, samplePath, startServer, fetchFrom } = await import('../tests/support/program.mjs');
 const { launchBrowser } = await import('../tests/page/support/browser.mjs');
 
 // Targets at 50,000 recordings, in milliseconds.
@@ -65,7 +65,7 @@ async function makeRecordings(records) {
   if (result.status !== 0) throw new Error(`quellin-sample failed: ${result.stderr}`);
   const server = await startServer(dir);
   try {
-    const list = await (await fetch(new URL('/api/records', server.url))).json();
+    const list = await (await fetchFrom(server, '/api/records')).json();
     if (list.length < records) throw new Error(`only ${list.length} records from ${files} files`);
     for (const record of list.slice(records)) rmSync(join(dir, record.Filename));
   } finally {
@@ -75,8 +75,9 @@ async function makeRecordings(records) {
 }
 
 // Serves `documents` at "/?layout=<name>" and passes every other request on
-// to the program, keeping its answers for the next page load.
-async function startMirror(programUrl, documents) {
+// to the program (with its access cookie), keeping its answers for the next
+// page load.
+async function startMirror(program, documents) {
   const kept = new Map();
   const server = createServer(async (request, response) => {
     const address = new URL(request.url, 'http://127.0.0.1');
@@ -86,7 +87,7 @@ async function startMirror(programUrl, documents) {
       return;
     }
     if (!kept.has(request.url)) {
-      const answer = await fetch(new URL(request.url, programUrl));
+      const answer = await fetchFrom(program, request.url);
       kept.set(request.url, {
         status: answer.status,
         type: answer.headers.get('content-type') ?? 'application/octet-stream',
@@ -123,8 +124,10 @@ const TYPED = ['0', '09', '091', '0912', 'r', 're', 'rec', 'rec-', 'rec-1', 'rec
 
 // Loads the page at `url` and returns the first contentful paint and the
 // first frame that shows the drawn dashboard, in ms after navigation.
-async function loadDashboard(browser, url) {
+async function loadDashboard(browser, url, program) {
   const context = await browser.newContext({ viewport: { width: 1280, height: 900 } });
+  const [name, value] = program.cookie.split('=');
+  await context.addCookies([{ name, value, url: program.origin }]);
   const page = await context.newPage();
   const errors = [];
   page.on('pageerror', (error) => errors.push(String(error)));
@@ -188,12 +191,14 @@ async function searchAndAnalytics(page) {
 
 // Every layout once per run, in turn, so that other work on the machine falls
 // on all of them alike.
-async function measure(browser, programUrl, { compareLayouts }) {
-  const layouts = { served: programUrl };
+async function measure(browser, program, { compareLayouts }) {
+  // The browser holds the access cookie already, as after the first visit:
+  // the page loads without the key's redirect.
+  const layouts = { served: program.origin + '/' };
   let mirror;
   if (compareLayouts) {
-    const served = await (await fetch(programUrl)).text();
-    mirror = await startMirror(programUrl, { json: served, literal: literalLayout(served) });
+    const served = await (await fetchFrom(program, '/')).text();
+    mirror = await startMirror(program, { json: served, literal: literalLayout(served) });
     layouts.json = mirror.url + '?layout=json';
     layouts.literal = mirror.url + '?layout=literal';
   }
@@ -204,7 +209,7 @@ async function measure(browser, programUrl, { compareLayouts }) {
   try {
     for (let run = 0; run < runs; run++) {
       for (const [layout, url] of Object.entries(layouts)) {
-        const { context, page, times } = await loadDashboard(browser, url);
+        const { context, page, times } = await loadDashboard(browser, url, program);
         records = times.records;
         samples[layout].drawn.push(times.drawn);
         samples[layout].paint.push(times.paint);
@@ -233,7 +238,7 @@ async function measureFolder(browser, records, options) {
   let server;
   try {
     server = await startServer(dir);
-    return await measure(browser, server.url, options);
+    return await measure(browser, server, options);
   } finally {
     await server?.stop();
     rmSync(dir, { recursive: true, force: true });

@@ -225,6 +225,25 @@ const batchedBarsPlugin = {
   },
 };
 
+// For every bar that stands on the value axis's zero line the library asks
+// the axis for that line's width, each time building a fresh option resolver:
+// for tens of thousands of bars the most costly part of an update. The answer
+// depends only on the axis's ticks, so each axis keeps it from one layout to
+// the next.
+const gridLineWidthCachePlugin = {
+  id: 'gridLineWidthCache',
+  afterLayout(chart) {
+    for (const scale of Object.values(chart.scales)) {
+      const own = Object.getPrototypeOf(scale).getLineWidthForValue;
+      const widths = new Map();
+      scale.getLineWidthForValue = (value) => {
+        if (!widths.has(value)) widths.set(value, own.call(scale, value));
+        return widths.get(value);
+      };
+    }
+  },
+};
+
 function replaceChart(key, canvasId, config) {
   if (charts[key]) charts[key].destroy();
   charts[key] = new Chart(qs('#' + canvasId), config);
@@ -305,6 +324,6 @@ function renderAnalyticsCharts() {
       ],
     },
     options: sizeOptions,
-    plugins: [batchedBarsPlugin],
+    plugins: [batchedBarsPlugin, gridLineWidthCachePlugin],
   });
 }
