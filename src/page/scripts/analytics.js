@@ -306,14 +306,19 @@ function renderAnalyticsCharts() {
   sizeOptions.parsing = false;
   sizeOptions.normalized = true;
   sizeOptions.scales.x.ticks = { sampleSize: 100 };
+  // Without animation the bars are given to the chart after it is made, in an
+  // update of mode "none": the first update of a new chart works out an
+  // animation for every bar even when animation is off, and mode "none" sets
+  // each bar's geometry directly instead.
+  const later = data.sizePoints.length > ANALYTICS_ANIMATION_LIMIT;
   replaceChart('size', 'sizeChart', {
     type: 'bar',
     data: {
-      labels: data.sizeLabels,
+      labels: later ? [] : data.sizeLabels,
       datasets: [
         {
           label: 'اندازه (KB)',
-          data: data.sizePoints.slice(),
+          data: later ? [] : data.sizePoints.slice(),
           backgroundColor: '#10b981',
           borderRadius: 6,
           barThickness: 16,
@@ -326,4 +331,9 @@ function renderAnalyticsCharts() {
     options: sizeOptions,
     plugins: [batchedBarsPlugin, gridLineWidthCachePlugin],
   });
+  if (later) {
+    charts.size.data.labels = data.sizeLabels;
+    charts.size.data.datasets[0].data = data.sizePoints.slice();
+    charts.size.update('none');
+  }
 }
