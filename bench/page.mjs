@@ -11,9 +11,11 @@
 // (which passes every other request on to the program), so that only the
 // layout differs between them. Medians over --runs.
 //
-// Search keystrokes, one filter run each, and drawing the analytics page are
-// measured at --count records and at --baseline records (1,000) in the same
-// run; the ratios show how the page scales.
+// Search keystrokes, one filter run each (the first, the slowest and the
+// median of a run, and each keystroke on its own), and drawing the analytics
+// page are measured at --count records and at --baseline records (1,000) in
+// the same run; the ratios show how the page scales. Every figure is the
+// median over --runs page loads.
 //
 //   node bench/page.mjs [--count N] [--baseline N] [--runs N]
 //   QUELLIN_BUILD=build/c2 node bench/page.mjs
@@ -185,7 +187,15 @@ async function searchAndAnalytics(page) {
     navigate('dashboard');
     await nextFrame();
     const again = await drawAnalytics();
-    return { firstKey: keystrokes[0], slowestKey: Math.max(...keystrokes), first, again };
+    const sorted = [...keystrokes].sort((a, b) => a - b);
+    return {
+      keystrokes,
+      firstKey: keystrokes[0],
+      slowestKey: sorted[sorted.length - 1],
+      medianKey: sorted[Math.floor(sorted.length / 2)],
+      first,
+      again,
+    };
   }, TYPED);
 }
 
@@ -203,7 +213,9 @@ async function measure(browser, program, { compareLayouts }) {
     layouts.literal = mirror.url + '?layout=literal';
   }
   const samples = {};
-  for (const key of ['firstKey', 'slowestKey', 'analytics', 'analyticsAgain']) samples[key] = [];
+  for (const key of ['firstKey', 'slowestKey', 'medianKey', 'analytics', 'analyticsAgain']) samples[key] = [];
+  // Each keystroke's time in every run, in the order typed.
+  const keystrokes = TYPED.map(() => []);
   for (const layout of Object.keys(layouts)) samples[layout] = { drawn: [], paint: [] };
   let records = 0;
   try {
@@ -217,6 +229,8 @@ async function measure(browser, program, { compareLayouts }) {
           const later = await searchAndAnalytics(page);
           samples.firstKey.push(later.firstKey);
           samples.slowestKey.push(later.slowestKey);
+          samples.medianKey.push(later.medianKey);
+          later.keystrokes.forEach((time, k) => keystrokes[k].push(time));
           samples.analytics.push(later.first);
           samples.analyticsAgain.push(later.again);
         }
@@ -226,7 +240,7 @@ async function measure(browser, program, { compareLayouts }) {
   } finally {
     await mirror?.close();
   }
-  const result = { records };
+  const result = { records, keystrokes: keystrokes.map(median) };
   for (const [key, values] of Object.entries(samples)) {
     result[key] = Array.isArray(values) ? median(values) : { drawn: median(values.drawn), paint: median(values.paint) };
   }
@@ -275,6 +289,7 @@ try {
     ['navigation to drawn dashboard', base.served.drawn, large.served.drawn, TARGETS.dashboard],
     ['first search keystroke (one filter run)', base.firstKey, large.firstKey, TARGETS.search],
     ['slowest search keystroke', base.slowestKey, large.slowestKey, TARGETS.search],
+    ['median search keystroke', base.medianKey, large.medianKey, TARGETS.search],
     ['analytics page, first visit', base.analytics, large.analytics, TARGETS.analytics],
     ['analytics page, later visit', base.analyticsAgain, large.analyticsAgain, TARGETS.analytics],
   ];
@@ -288,6 +303,18 @@ try {
         `  ${verdict(largeValue, target)}`
     );
   }
+  console.log('');
+  console.log('each search keystroke (typed in turn)'.padEnd(42) + 'baseline ms'.padStart(12) + 'large ms'.padStart(10) + 'ratio'.padStart(8) + '  target');
+  TYPED.forEach((text, k) => {
+    const [baseValue, largeValue] = [base.keystrokes[k], large.keystrokes[k]];
+    console.log(
+      `  "${text}"`.padEnd(42) +
+        ms(baseValue).padStart(12) +
+        ms(largeValue).padStart(10) +
+        (largeValue / baseValue).toFixed(1).padStart(8) +
+        `  ${verdict(largeValue, TARGETS.search)}`
+    );
+  });
 } finally {
   await browser.close();
 }
