@@ -127,14 +127,16 @@ function recordOrder() {
   if (recSortedOrder === null) {
     const values = RECORDS.map((r) => recSortValue(r, recSort.key));
     const sign = recSort.order === 'desc' ? -1 : 1;
-    recSortedOrder = Array.from({ length: RECORDS.length }, (_, i) => i);
-    recSortedOrder.sort((a, b) => {
+    const positions = Array.from({ length: RECORDS.length }, (_, i) => i);
+    positions.sort((a, b) => {
       const x = values[a];
       const y = values[b];
       if (x < y) return -sign;
       if (x > y) return sign;
       return a - b;
     });
+    // Typed, as the positions of a filter run are.
+    recSortedOrder = Int32Array.from(positions);
   }
   return recSortedOrder;
 }
@@ -244,11 +246,14 @@ let recAppliedDates = { from: '', to: '' };
 let recLastRun = null;
 
 // The positions in RECORDS, taken from `candidates` in their order (all
-// positions in order when null), of the records that pass `filter`.
+// positions in order when null), of the records that pass `filter`. They go
+// into a typed array of the largest size needed, which keeps them out of the
+// script heap and never grows.
 function passingPositions(candidates, filter) {
   const { q, texts, holds, channel, dir, dates, from, to } = filter;
   const count = candidates === null ? RECORDS.length : candidates.length;
-  const passed = [];
+  const passed = new Int32Array(count);
+  let found = 0;
   for (let k = 0; k < count; k++) {
     const i = candidates === null ? k : candidates[k];
     const r = RECORDS[i];
@@ -259,9 +264,9 @@ function passingPositions(candidates, filter) {
       const date = dates[i];
       if (date === null || (from !== '' && date < from) || (to !== '' && date > to)) continue;
     }
-    passed.push(i);
+    passed[found++] = i;
   }
-  return passed;
+  return passed.subarray(0, found);
 }
 
 function recordsAt(positions) {
@@ -517,12 +522,13 @@ function attachRecordingsHandlers() {
     recordSearchTexts();
     recordJalaliDates();
     recordPositions();
-    // A filter run that every record passes (their texts join fields with a
-    // space), its result dropped: the engine compiles the loops of a run over
-    // all records now rather than during the first keystroke.
+    // A filter run over all records and one over the positions it gave
+    // (every record passes: their texts join fields with a space), results
+    // dropped: the engine compiles the loops of a run now rather than during
+    // the first keystroke.
     const holds = recordsHolding(' ');
     const filter = { q: ' ', texts: recordSearchTexts(), holds, channel: '', dir: '', dates: null, from: '', to: '' };
-    recordsAt(passingPositions(null, filter));
+    recordsAt(passingPositions(passingPositions(null, filter), filter));
   };
   // A busy page gets no idle time: the timeout makes sure the work is done
   // before the user is likely to type.
