@@ -28,7 +28,7 @@ const { playerPath, samplePath, startServer } = await import('../tests/support/p
 const { launchBrowser } = await import('../tests/page/support/browser.mjs');
 
 // Targets at 50,000 recordings, in milliseconds.
-const TARGETS = { firstKey: 20, laterKey: 20, preset: 20, sort: 100, pageChange: 20, analytics: 500, analyticsAgain: 500 };
+const TARGETS = { firstKey: 20, laterKey: 20, medianKey: 20, preset: 20, sort: 100, pageChange: 20, analytics: 500, analyticsAgain: 500 };
 
 if (!existsSync(playerPath) || !existsSync(samplePath)) {
   throw new Error(`build quellin-player and quellin-sample in ${process.env.QUELLIN_BUILD} first`);
@@ -96,6 +96,7 @@ async function measureOnce(browser, url) {
       records: RECORDS.length,
       firstKey: keys[0],
       laterKey: Math.max(...keys.slice(1)),
+      medianKey: [...keys].sort((a, b) => a - b)[Math.floor(keys.length / 2)],
       preset: presetTime,
       sort: sortTime,
       pageChange: pageTime,
@@ -131,6 +132,7 @@ try {
   const rows = [
     ['first search keystroke', 'firstKey'],
     ['slowest later keystroke', 'laterKey'],
+    ['median keystroke', 'medianKey'],
     ['date preset "this month"', 'preset'],
     ['sort by duration (header click)', 'sort'],
     ['jump to the last page', 'pageChange'],

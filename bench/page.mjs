@@ -11,9 +11,11 @@
 // (which passes every other request on to the program), so that only the
 // layout differs between them. Medians over --runs.
 //
-// Search keystrokes, one filter run each, and drawing the analytics page are
-// measured at --count records and at --baseline records (1,000) in the same
-// run; the ratios show how the page scales.
+// Search keystrokes, one filter run each (the first, the slowest and the
+// median of a run, and each keystroke on its own), and drawing the analytics
+// page are measured at --count records and at --baseline records (1,000) in
+// the same run; the ratios show how the page scales. Every figure is the
+// median over --runs page loads.
 //
 //   node bench/page.mjs [--count N] [--baseline N] [--runs N]
 //   QUELLIN_BUILD=build/c2 node bench/page.mjs
@@ -36,7 +38,7 @@ const { values: args } = parseArgs({
 });
 const runs = Number(args.runs);
 
-const { playerPath, samplePath, startServer } = await import('../tests/support/program.mjs');
+const { playerPath, samplePath, startServer, fetchFrom } = await import('../tests/support/program.mjs');
 const { launchBrowser } = await import('../tests/page/support/browser.mjs');
 
 // Targets at 50,000 recordings, in milliseconds.
@@ -65,7 +67,7 @@ async function makeRecordings(records) {
   if (result.status !== 0) throw new Error(`quellin-sample failed: ${result.stderr}`);
   const server = await startServer(dir);
   try {
-    const list = await (await fetch(new URL('/api/records', server.url))).json();
+    const list = await (await fetchFrom(server, '/api/records')).json();
     if (list.length < records) throw new Error(`only ${list.length} records from ${files} files`);
     for (const record of list.slice(records)) rmSync(join(dir, record.Filename));
   } finally {
@@ -75,8 +77,9 @@ async function makeRecordings(records) {
 }
 
 // Serves `documents` at "/?layout=<name>" and passes every other request on
-// to the program, keeping its answers for the next page load.
-async function startMirror(programUrl, documents) {
+// to the program (with its access cookie), keeping its answers for the next
+// page load.
+async function startMirror(program, documents) {
   const kept = new Map();
   const server = createServer(async (request, response) => {
     const address = new URL(request.url, 'http://127.0.0.1');
@@ -86,7 +89,7 @@ async function startMirror(programUrl, documents) {
       return;
     }
     if (!kept.has(request.url)) {
-      const answer = await fetch(new URL(request.url, programUrl));
+      const answer = await fetchFrom(program, request.url);
       kept.set(request.url, {
         status: answer.status,
         type: answer.headers.get('content-type') ?? 'application/octet-stream',
@@ -123,8 +126,10 @@ const TYPED = ['0', '09', '091', '0912', 'r', 're', 'rec', 'rec-', 'rec-1', 'rec
 
 // Loads the page at `url` and returns the first contentful paint and the
 // first frame that shows the drawn dashboard, in ms after navigation.
-async function loadDashboard(browser, url) {
+async function loadDashboard(browser, url, program) {
   const context = await browser.newContext({ viewport: { width: 1280, height: 900 } });
+  const [name, value] = program.cookie.split('=');
+  await context.addCookies([{ name, value, url: program.origin }]);
   const page = await context.newPage();
   const errors = [];
   page.on('pageerror', (error) => errors.push(String(error)));
@@ -182,29 +187,41 @@ async function searchAndAnalytics(page) {
     navigate('dashboard');
     await nextFrame();
     const again = await drawAnalytics();
-    return { firstKey: keystrokes[0], slowestKey: Math.max(...keystrokes), first, again };
+    const sorted = [...keystrokes].sort((a, b) => a - b);
+    return {
+      keystrokes,
+      firstKey: keystrokes[0],
+      slowestKey: sorted[sorted.length - 1],
+      medianKey: sorted[Math.floor(sorted.length / 2)],
+      first,
+      again,
+    };
   }, TYPED);
 }
 
 // Every layout once per run, in turn, so that other work on the machine falls
 // on all of them alike.
-async function measure(browser, programUrl, { compareLayouts }) {
-  const layouts = { served: programUrl };
+async function measure(browser, program, { compareLayouts }) {
+  // The browser holds the access cookie already, as after the first visit:
+  // the page loads without the key's redirect.
+  const layouts = { served: program.origin + '/' };
   let mirror;
   if (compareLayouts) {
-    const served = await (await fetch(programUrl)).text();
-    mirror = await startMirror(programUrl, { json: served, literal: literalLayout(served) });
+    const served = await (await fetchFrom(program, '/')).text();
+    mirror = await startMirror(program, { json: served, literal: literalLayout(served) });
     layouts.json = mirror.url + '?layout=json';
     layouts.literal = mirror.url + '?layout=literal';
   }
   const samples = {};
-  for (const key of ['firstKey', 'slowestKey', 'analytics', 'analyticsAgain']) samples[key] = [];
+  for (const key of ['firstKey', 'slowestKey', 'medianKey', 'analytics', 'analyticsAgain']) samples[key] = [];
+  // Each keystroke's time in every run, in the order typed.
+  const keystrokes = TYPED.map(() => []);
   for (const layout of Object.keys(layouts)) samples[layout] = { drawn: [], paint: [] };
   let records = 0;
   try {
     for (let run = 0; run < runs; run++) {
       for (const [layout, url] of Object.entries(layouts)) {
-        const { context, page, times } = await loadDashboard(browser, url);
+        const { context, page, times } = await loadDashboard(browser, url, program);
         records = times.records;
         samples[layout].drawn.push(times.drawn);
         samples[layout].paint.push(times.paint);
@@ -212,6 +229,8 @@ async function measure(browser, programUrl, { compareLayouts }) {
           const later = await searchAndAnalytics(page);
           samples.firstKey.push(later.firstKey);
           samples.slowestKey.push(later.slowestKey);
+          samples.medianKey.push(later.medianKey);
+          later.keystrokes.forEach((time, k) => keystrokes[k].push(time));
           samples.analytics.push(later.first);
           samples.analyticsAgain.push(later.again);
         }
@@ -221,7 +240,7 @@ async function measure(browser, programUrl, { compareLayouts }) {
   } finally {
     await mirror?.close();
   }
-  const result = { records };
+  const result = { records, keystrokes: keystrokes.map(median) };
   for (const [key, values] of Object.entries(samples)) {
     result[key] = Array.isArray(values) ? median(values) : { drawn: median(values.drawn), paint: median(values.paint) };
   }
@@ -233,7 +252,7 @@ async function measureFolder(browser, records, options) {
   let server;
   try {
     server = await startServer(dir);
-    return await measure(browser, server.url, options);
+    return await measure(browser, server, options);
   } finally {
     await server?.stop();
     rmSync(dir, { recursive: true, force: true });
@@ -270,6 +289,7 @@ try {
     ['navigation to drawn dashboard', base.served.drawn, large.served.drawn, TARGETS.dashboard],
     ['first search keystroke (one filter run)', base.firstKey, large.firstKey, TARGETS.search],
     ['slowest search keystroke', base.slowestKey, large.slowestKey, TARGETS.search],
+    ['median search keystroke', base.medianKey, large.medianKey, TARGETS.search],
     ['analytics page, first visit', base.analytics, large.analytics, TARGETS.analytics],
     ['analytics page, later visit', base.analyticsAgain, large.analyticsAgain, TARGETS.analytics],
   ];
@@ -283,6 +303,18 @@ try {
         `  ${verdict(largeValue, target)}`
     );
   }
+  console.log('');
+  console.log('each search keystroke (typed in turn)'.padEnd(42) + 'baseline ms'.padStart(12) + 'large ms'.padStart(10) + 'ratio'.padStart(8) + '  target');
+  TYPED.forEach((text, k) => {
+    const [baseValue, largeValue] = [base.keystrokes[k], large.keystrokes[k]];
+    console.log(
+      `  "${text}"`.padEnd(42) +
+        ms(baseValue).padStart(12) +
+        ms(largeValue).padStart(10) +
+        (largeValue / baseValue).toFixed(1).padStart(8) +
+        `  ${verdict(largeValue, TARGETS.search)}`
+    );
+  });
 } finally {
   await browser.close();
 }

@@ -251,3 +251,58 @@ test('many bars are filled in batches that look like the library drawing each ba
   assertNoProblems(problems);
   await context.close();
 });
+
+test('with many records the size chart lays out every bar as the library does on its own', async () => {
+  const { page, context, problems } = await openPage(browser, server.url);
+  const result = await page.evaluate(() => {
+    const geometry = (chart) =>
+      chart.getDatasetMeta(0).data.map((bar) => [bar.x, bar.y, bar.base, bar.width, bar.height].map((v) => Math.round(v * 1000)));
+    // The zero-line width kept per layout: the same bars as the library's own
+    // lookup for each bar.
+    const draw = (plugins) => {
+      const canvas = document.createElement('canvas');
+      canvas.width = 2000;
+      canvas.height = 300;
+      document.body.appendChild(canvas);
+      const count = 1100;
+      const chart = new Chart(canvas, {
+        type: 'bar',
+        data: {
+          labels: Array.from({ length: count }, (_, i) => String(i + 1)),
+          datasets: [{ data: Array.from({ length: count }, (_, i) => ({ x: i, y: (i * 37) % 200 })), borderRadius: 6, barThickness: 2 }],
+        },
+        options: { animation: false, responsive: false, parsing: false, scales: { y: { beginAtZero: true, grid: { lineWidth: 3 } } } },
+        plugins,
+      });
+      const bars = geometry(chart);
+      chart.destroy();
+      canvas.remove();
+      return bars;
+    };
+    const cached = JSON.stringify(draw([gridLineWidthCachePlugin])) === JSON.stringify(draw([]));
+    // More records than bars that animate, as a live update brings them.
+    const copies = Array.from({ length: 1200 }, (_, i) => ({ ...RECORDS[i % 6], Filename: `copy-${i}.wav` }));
+    for (const record of copies) RECORDS.push(record);
+    forgetRecordsDerivedData();
+    navigate('analytics');
+    const values = charts.size.data.datasets[0].data.map((point) => point.y);
+    const handedOver = geometry(charts.size);
+    charts.size.update();
+    return {
+      cached,
+      bars: values.length,
+      labels: [charts.size.data.labels[0], charts.size.data.labels.at(-1)],
+      values: values.slice(0, 8),
+      sameAsOwnUpdate: JSON.stringify(handedOver) === JSON.stringify(geometry(charts.size)),
+    };
+  });
+  assert.deepEqual(result, {
+    cached: true,
+    bars: 1206,
+    labels: ['۱', '۱۲۰۶'],
+    values: [0, 1, 1, 2, 4, 3, 0, 1],
+    sameAsOwnUpdate: true,
+  });
+  assertNoProblems(problems);
+  await context.close();
+});

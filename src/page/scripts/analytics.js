@@ -225,6 +225,25 @@ const batchedBarsPlugin = {
   },
 };
 
+// For every bar that stands on the value axis's zero line the library asks
+// the axis for that line's width, each time building a fresh option resolver:
+// for tens of thousands of bars the most costly part of an update. The answer
+// depends only on the axis's ticks, so each axis keeps it from one layout to
+// the next.
+const gridLineWidthCachePlugin = {
+  id: 'gridLineWidthCache',
+  afterLayout(chart) {
+    for (const scale of Object.values(chart.scales)) {
+      const own = Object.getPrototypeOf(scale).getLineWidthForValue;
+      const widths = new Map();
+      scale.getLineWidthForValue = (value) => {
+        if (!widths.has(value)) widths.set(value, own.call(scale, value));
+        return widths.get(value);
+      };
+    }
+  },
+};
+
 function replaceChart(key, canvasId, config) {
   if (charts[key]) charts[key].destroy();
   charts[key] = new Chart(qs('#' + canvasId), config);
@@ -287,14 +306,19 @@ function renderAnalyticsCharts() {
   sizeOptions.parsing = false;
   sizeOptions.normalized = true;
   sizeOptions.scales.x.ticks = { sampleSize: 100 };
+  // Without animation the bars are given to the chart after it is made, in an
+  // update of mode "none": the first update of a new chart works out an
+  // animation for every bar even when animation is off, and mode "none" sets
+  // each bar's geometry directly instead.
+  const later = data.sizePoints.length > ANALYTICS_ANIMATION_LIMIT;
   replaceChart('size', 'sizeChart', {
     type: 'bar',
     data: {
-      labels: data.sizeLabels,
+      labels: later ? [] : data.sizeLabels,
       datasets: [
         {
           label: 'اندازه (KB)',
-          data: data.sizePoints.slice(),
+          data: later ? [] : data.sizePoints.slice(),
           backgroundColor: '#10b981',
           borderRadius: 6,
           barThickness: 16,
@@ -305,6 +329,11 @@ function renderAnalyticsCharts() {
       ],
     },
     options: sizeOptions,
-    plugins: [batchedBarsPlugin],
+    plugins: [batchedBarsPlugin, gridLineWidthCachePlugin],
   });
+  if (later) {
+    charts.size.data.labels = data.sizeLabels;
+    charts.size.data.datasets[0].data = data.sizePoints.slice();
+    charts.size.update('none');
+  }
 }

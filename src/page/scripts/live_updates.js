@@ -97,6 +97,7 @@ function forgetRecordsDerivedData() {
   dashboardSummary = null;
   analyticsData = null;
   recSearchTexts = null;
+  recSearchJoined = null;
   recJalaliDates = null;
   recIndexes = null;
   recSortedOrder = null;

@@ -2,10 +2,12 @@
 // records, twelve to a page, and the CSV export of the filtered list.
 
 // What a filter run compares for each record (its normalised search text,
-// its date when it is Jalali date text) and each record's position in RECORDS are worked out once rather than at every
-// keystroke: when the browser is first idle after start-up, or at first use,
-// and again after the records change (live_updates.js forgets them).
+// its date when it is Jalali date text) and each record's position in
+// RECORDS are worked out once rather than at every keystroke: when the
+// browser is first idle after start-up, or at first use, and again after the
+// records change (live_updates.js forgets them).
 let recSearchTexts = null;
+let recSearchJoined = null;
 let recJalaliDates = null;
 let recIndexes = null;
 
@@ -21,11 +23,38 @@ function recordSearchTexts() {
     const raw = RECORDS.map(
       (r) => (r.CallerNumber ?? '') + ' ' + (r.CalledNumber ?? '') + ' ' + (r.Channel ?? '') + ' ' + (r.Filename ?? '')
     );
-    const joined = raw.join(SEARCH_TEXT_SEPARATOR);
-    const split = normalizeForSearch(joined).split(SEARCH_TEXT_SEPARATOR);
-    recSearchTexts = split.length === RECORDS.length ? split : raw.map(normalizeForSearch);
+    const joined = normalizeForSearch(raw.join(SEARCH_TEXT_SEPARATOR));
+    const split = joined.split(SEARCH_TEXT_SEPARATOR);
+    if (split.length === RECORDS.length) {
+      recSearchTexts = split;
+      // Where each record's text starts in the joined one, and one past the end.
+      const starts = new Int32Array(split.length + 1);
+      for (let i = 0; i < split.length; i++) starts[i + 1] = starts[i] + split[i].length + 1;
+      recSearchJoined = { text: joined, starts };
+    } else {
+      recSearchTexts = raw.map(normalizeForSearch);
+      recSearchJoined = null;
+    }
   }
   return recSearchTexts;
+}
+
+// Which records hold `q` (a byte per position in RECORDS), found with a few
+// native searches through all the texts at once: a match leads straight to
+// the next record's text, and a query that few records hold skips the rest.
+// Null when the texts could not be joined or the query spans the separator.
+function recordsHolding(q) {
+  recordSearchTexts();
+  if (recSearchJoined === null || q.includes(SEARCH_TEXT_SEPARATOR)) return null;
+  const { text, starts } = recSearchJoined;
+  const holds = new Uint8Array(RECORDS.length);
+  let i = 0;
+  for (let at = text.indexOf(q); at !== -1; at = text.indexOf(q, starts[i])) {
+    while (starts[i + 1] <= at) i++;
+    holds[i] = 1;
+    i++;
+  }
+  return holds;
 }
 
 // A record's Date when it is Jalali date text, else null: a date range only
@@ -98,14 +127,16 @@ function recordOrder() {
   if (recSortedOrder === null) {
     const values = RECORDS.map((r) => recSortValue(r, recSort.key));
     const sign = recSort.order === 'desc' ? -1 : 1;
-    recSortedOrder = Array.from({ length: RECORDS.length }, (_, i) => i);
-    recSortedOrder.sort((a, b) => {
+    const positions = Array.from({ length: RECORDS.length }, (_, i) => i);
+    positions.sort((a, b) => {
       const x = values[a];
       const y = values[b];
       if (x < y) return -sign;
       if (x > y) return sign;
       return a - b;
     });
+    // Typed, as the positions of a filter run are.
+    recSortedOrder = Int32Array.from(positions);
   }
   return recSortedOrder;
 }
@@ -214,6 +245,36 @@ let recAppliedDates = { from: '', to: '' };
 // so such a run looks at the last run's records instead of all of them.
 let recLastRun = null;
 
+// The positions in RECORDS, taken from `candidates` in their order (all
+// positions in order when null), of the records that pass `filter`. They go
+// into a typed array of the largest size needed, which keeps them out of the
+// script heap and never grows.
+function passingPositions(candidates, filter) {
+  const { q, texts, holds, channel, dir, dates, from, to } = filter;
+  const count = candidates === null ? RECORDS.length : candidates.length;
+  const passed = new Int32Array(count);
+  let found = 0;
+  for (let k = 0; k < count; k++) {
+    const i = candidates === null ? k : candidates[k];
+    const r = RECORDS[i];
+    if (holds !== null ? holds[i] === 0 : texts !== null && !texts[i].includes(q)) continue;
+    if (channel !== '' && (r.Channel ?? '') !== channel) continue;
+    if (dir !== '' && (r.Dir ?? '') !== dir) continue;
+    if (dates !== null) {
+      const date = dates[i];
+      if (date === null || (from !== '' && date < from) || (to !== '' && date > to)) continue;
+    }
+    passed[found++] = i;
+  }
+  return passed.subarray(0, found);
+}
+
+function recordsAt(positions) {
+  const records = new Array(positions.length);
+  for (let k = 0; k < positions.length; k++) records[k] = RECORDS[positions[k]];
+  return records;
+}
+
 function runFilters() {
   const search = qs('#rec-search').value;
   const q = normalizeForSearch(search);
@@ -227,23 +288,14 @@ function runFilters() {
   const narrowing = recLastRun !== null && recLastRun.others === others && q.includes(recLastRun.q);
   const candidates = narrowing ? recLastRun.passed : order;
   const count = candidates === null ? RECORDS.length : candidates.length;
-  const passed = [];
-  for (let k = 0; k < count; k++) {
-    const i = candidates === null ? k : candidates[k];
-    const r = RECORDS[i];
-    if (texts !== null && !texts[i].includes(q)) continue;
-    if (channel !== '' && (r.Channel ?? '') !== channel) continue;
-    if (dir !== '' && (r.Dir ?? '') !== dir) continue;
-    if (dates !== null) {
-      const date = dates[i];
-      if (date === null || (bounds.from !== '' && date < bounds.from) || (bounds.to !== '' && date > bounds.to)) continue;
-    }
-    passed.push(i);
-  }
+  // Many candidates: one pass through the joined texts; few (a narrowed
+  // search): each candidate's own text.
+  const holds = texts !== null && count > RECORDS.length / 8 ? recordsHolding(q) : null;
+  const passed = passingPositions(candidates, { q, texts, holds, channel, dir, dates, from: bounds.from, to: bounds.to });
   recLastRun = { q, others, passed };
   recAppliedSearch = search;
   recAppliedDates = { from: qs('#rec-date-from').value, to: qs('#rec-date-to').value };
-  filteredRecordings = passed.map((i) => RECORDS[i]);
+  filteredRecordings = recordsAt(passed);
 }
 
 function applyFilters(event) {
@@ -470,6 +522,13 @@ function attachRecordingsHandlers() {
     recordSearchTexts();
     recordJalaliDates();
     recordPositions();
+    // A filter run over all records and one over the positions it gave
+    // (every record passes: their texts join fields with a space), results
+    // dropped: the engine compiles the loops of a run now rather than during
+    // the first keystroke.
+    const holds = recordsHolding(' ');
+    const filter = { q: ' ', texts: recordSearchTexts(), holds, channel: '', dir: '', dates: null, from: '', to: '' };
+    recordsAt(passingPositions(passingPositions(null, filter), filter));
   };
   // A busy page gets no idle time: the timeout makes sure the work is done
   // before the user is likely to type.
