@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <string>
+#include <system_error>
 #include <thread>
 
 #include "catalogue/console_text.hpp"
@@ -65,14 +66,19 @@ std::expected<Catalogue, EarlyExit> runCatalogue(const CommandLine& options) {
     // The index is read while the folder is listed.
     std::optional<IndexLocation> location;
     std::optional<IndexView> oldIndex;
+    const auto readIndex = [&location, &oldIndex] {
+        if (auto found = indexLocation()) {
+            location = std::move(*found);
+            oldIndex = loadIndex(*location);
+        }
+    };
     std::jthread indexReading;
     if (options.index == IndexUse::ReadAndWrite) {
-        indexReading = std::jthread([&location, &oldIndex] {
-            if (auto found = indexLocation()) {
-                location = std::move(*found);
-                oldIndex = loadIndex(*location);
-            }
-        });
+        try {
+            indexReading = std::jthread(readIndex);
+        } catch (const std::system_error&) {
+            readIndex();  // no thread to spare: read it first
+        }
     }
 
     const platform::FileTime listedAt = currentFileTime();

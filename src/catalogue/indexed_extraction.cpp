@@ -1,10 +1,9 @@
 #include "catalogue/indexed_extraction.hpp"
 
-#include <algorithm>
 #include <chrono>
-#include <thread>
 
 #include "catalogue/batch_extraction.hpp"
+#include "common/all_cores.hpp"
 #include "platform/large_pages.hpp"
 
 namespace quellin {
@@ -13,23 +12,6 @@ namespace {
 // The one outcome that says something about the file's content; a failure
 // to read may pass.
 constexpr std::string_view noMetadata = "no valid metadata found";
-
-// Taking the status of tens of thousands of files is most of what a start
-// on an unchanged folder costs; the look-ups in the file system's name cache
-// run side by side on every core.
-void takeStatuses(std::vector<FileState>& files) {
-    const std::size_t workers = std::min<std::size_t>(std::max(1u, std::thread::hardware_concurrency()),
-                                                      files.size() / 1024 + 1);
-    const auto takeRange = [&files, workers](std::size_t part) {
-        const std::size_t begin = files.size() * part / workers;
-        const std::size_t end = files.size() * (part + 1) / workers;
-        for (std::size_t i = begin; i < end; ++i)
-            if (auto status = platform::fileStatus(files[i].name)) files[i].status = *status;
-    };
-    std::vector<std::jthread> others;
-    for (std::size_t part = 1; part < workers; ++part) others.emplace_back(takeRange, part);
-    takeRange(0);
-}
 
 // Whether a file's outcome tells something about its content.
 bool worthKeeping(const Result<Record>& outcome) { return outcome || outcome.error().message == noMetadata; }
@@ -42,7 +24,12 @@ IndexedExtraction extractWithIndex(const std::vector<std::string>& names, const 
     platform::reserveLarge(files, names.size());
     files.resize(names.size());
     for (std::size_t i = 0; i < names.size(); ++i) files[i].name = names[i];
-    takeStatuses(files);
+    // Taking the status of tens of thousands of files is most of what a start
+    // on an unchanged folder costs: the file system's name look-ups run side
+    // by side.
+    forEachOnAllCores(files.size(), [&files](std::size_t i) {
+        if (auto status = platform::fileStatus(files[i].name)) files[i].status = *status;
+    });
     std::vector<std::string> toRead;
     std::vector<std::size_t> readAt;
     for (std::size_t i = 0; i < names.size(); ++i) {

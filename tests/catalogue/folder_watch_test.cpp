@@ -4,35 +4,21 @@
 
 #include <filesystem>
 #include <fstream>
-#include <random>
 
 #include "catalogue/folder_watch.hpp"
+#include "support/in_temporary_folder.hpp"
 
 namespace quellin {
 namespace {
 
 namespace fs = std::filesystem;
 
-class FollowedFolder : public ::testing::Test {
+class FollowedFolder : public InTemporaryFolder {
 protected:
-    void SetUp() override {
-        std::random_device seed;
-        folder_ = fs::temp_directory_path() / ("quellin-watch-" + std::to_string(seed()));
-        fs::create_directories(folder_);
-        previous_ = fs::current_path();
-        fs::current_path(folder_);
-    }
-    void TearDown() override {
-        fs::current_path(previous_);
-        fs::remove_all(folder_);
-    }
     static void write(const std::string& name, const std::string& number, std::ios::openmode mode = std::ios::trunc) {
         std::ofstream(name, std::ios::binary | std::ios::out | mode)
             << "-CID: " << number << "\n2024/07/25 22:00:00|Info|Card:2\n";
     }
-
-    fs::path folder_;
-    fs::path previous_;
 };
 
 TEST_F(FollowedFolder, AFileIsReadOnlyWhenTwoLooksInARowSeeTheSameStatus) {

@@ -6,37 +6,22 @@
 
 #include <filesystem>
 #include <fstream>
-#include <random>
 
 #include "catalogue/catalogue_run.hpp"
 #include "catalogue/extraction.hpp"
 #include "catalogue/scan_files.hpp"
+#include "support/in_temporary_folder.hpp"
 
 namespace quellin {
 namespace {
 
 namespace fs = std::filesystem;
 
-// Each test runs inside a fresh temporary folder.
-class WorkingFolder : public ::testing::Test {
+class WorkingFolder : public InTemporaryFolder {
 protected:
-    void SetUp() override {
-        std::random_device seed;
-        folder_ = fs::temp_directory_path() / ("quellin-test-" + std::to_string(seed()));
-        fs::create_directories(folder_);
-        previous_ = fs::current_path();
-        fs::current_path(folder_);
-    }
-    void TearDown() override {
-        fs::current_path(previous_);
-        fs::remove_all(folder_);
-    }
     static void write(const std::string& name, const std::string& content) {
         std::ofstream(name, std::ios::binary) << content;
     }
-
-    fs::path folder_;
-    fs::path previous_;
 };
 
 TEST_F(WorkingFolder, ScanKeepsRecordingNamesInByteOrder) {

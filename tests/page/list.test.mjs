@@ -4,7 +4,7 @@
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import { readFileSync } from 'node:fs';
-import { openPage, assertNoProblems, servePage } from './support/browser.mjs';
+import { openPage, openRecordingsView, assertNoProblems, servePage } from './support/browser.mjs';
 import { wav, metadata, eventTime, persian } from './support/recordings.mjs';
 
 // 30 recordings, newest first: record i is RECORDS[i]. Records 0-2 are from
@@ -41,12 +41,7 @@ let server;
 let browser;
 servePage(files, (made) => ({ folder, server, browser } = made));
 
-async function openRecordings(options) {
-  const opened = await openPage(browser, server.url, options);
-  if ((options?.width ?? 1280) < 1024) await opened.page.click('#menu-toggle');
-  await opened.page.click('nav [data-page="recordings"]');
-  return opened;
-}
+const openRecordings = (options) => openRecordingsView(browser, server.url, options);
 
 // The positions in RECORDS of the filtered list, in its order.
 function shown(page) {

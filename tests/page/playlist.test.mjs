@@ -7,7 +7,7 @@ import assert from 'node:assert/strict';
 import { rmSync } from 'node:fs';
 import { join } from 'node:path';
 import { makeFolder, removeFolder, startServer } from '../support/program.mjs';
-import { launchBrowser, openPage, screenshot, assertNoProblems } from './support/browser.mjs';
+import { launchBrowser, openPage, showView, screenshot, assertNoProblems } from './support/browser.mjs';
 import { wav, metadata, persian } from './support/recordings.mjs';
 import { foreignCodecWav, cutShortWav } from './support/unplayable.mjs';
 
@@ -58,8 +58,7 @@ async function openRecordings(channel = '', options) {
     const path = new URL(response.url()).pathname;
     if (path.startsWith('/files/')) opened.audio.push([decodeURIComponent(path.slice(7)), response.status()]);
   });
-  if ((options?.width ?? 1280) < 1024) await opened.page.click('#menu-toggle');
-  await opened.page.click('nav [data-page="recordings"]');
+  await showView(opened.page, 'recordings');
   await opened.page.selectOption('#rec-channel', channel);
   return opened;
 }

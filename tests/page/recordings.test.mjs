@@ -3,7 +3,7 @@
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import { readFileSync } from 'node:fs';
-import { openPage, screenshot, assertNoProblems, servePage } from './support/browser.mjs';
+import { openRecordingsView, screenshot, assertNoProblems, servePage } from './support/browser.mjs';
 import { wav, metadata, persian } from './support/recordings.mjs';
 
 // File sizes are even: the WAV writer pads its metadata chunk to even length.
@@ -34,12 +34,7 @@ let browser;
 servePage(files, (made) => ({ folder, server, browser } = made));
 
 
-async function openRecordings(options) {
-  const opened = await openPage(browser, server.url, options);
-  if ((options?.width ?? 1280) < 1024) await opened.page.click('#menu-toggle');
-  await opened.page.click('nav [data-page="recordings"]');
-  return opened;
-}
+const openRecordings = (options) => openRecordingsView(browser, server.url, options);
 
 // Sets the three filter controls as a user would and lets their events fire.
 async function setFilters(page, { search = '', channel = '', dir = '' } = {}) {

@@ -43,6 +43,20 @@ export async function openPage(browser, url, { width = 1280, height = 900 } = {}
   return { context, page, problems };
 }
 
+// Goes to the view `name` by the navigation, opening the menu first where
+// the window is too narrow to show it.
+export async function showView(page, name) {
+  if (page.viewportSize().width < 1024) await page.click('#menu-toggle');
+  await page.click(`nav [data-page="${name}"]`);
+}
+
+// openPage, then the recordings view.
+export async function openRecordingsView(browser, url, options) {
+  const opened = await openPage(browser, url, options);
+  await showView(opened.page, 'recordings');
+  return opened;
+}
+
 export async function screenshot(page, name) {
   mkdirSync(artifactsDir, { recursive: true });
   await page.screenshot({ path: join(artifactsDir, `${name}.png`), fullPage: true });
