@@ -237,15 +237,6 @@ std::string encodeIndex(const CatalogueIndex& index) {
     return std::move(file.bytes());
 }
 
-std::optional<CatalogueIndex> decodeIndex(std::string_view bytes) {
-    auto view = IndexView::parse(std::string(bytes));
-    if (!view) return std::nullopt;
-    CatalogueIndex index{std::string(view->folder()), view->zone(), {}};
-    index.entries.reserve(view->entries().size());
-    for (const IndexView::Entry& entry : view->entries()) index.entries.push_back(view->wholeEntry(entry));
-    return index;
-}
-
 std::optional<IndexView> IndexView::parse(std::string bytes) {
     IndexView view;
     view.bytes_ = std::make_unique<const std::string>(std::move(bytes));

@@ -42,10 +42,6 @@ bool unchangedFile(const platform::FileStatus& known, const platform::FileStatus
 // and checksum) and the body.
 std::string encodeIndex(const CatalogueIndex& index);
 
-// The index the bytes hold; nothing for bytes that are not a whole index of
-// the current version, whatever they hold.
-std::optional<CatalogueIndex> decodeIndex(std::string_view bytes);
-
 // An index file read in place. The whole file is checked when it is taken,
 // but an outcome is turned into a record only for a file that uses it: a
 // start on an unchanged folder then copies each record once, not three times.

@@ -15,6 +15,15 @@ FileStatus status(std::int64_t size, FileTime modified) {
     return {platform::FileType::Regular, size, modified, {modified.seconds + 1, 5}, {2049, 131077}};
 }
 
+// The whole index the bytes hold, every entry decoded.
+std::optional<CatalogueIndex> decodeIndex(std::string_view bytes) {
+    auto view = IndexView::parse(std::string(bytes));
+    if (!view) return std::nullopt;
+    CatalogueIndex index{std::string(view->folder()), view->zone(), {}};
+    for (const IndexView::Entry& entry : view->entries()) index.entries.push_back(view->wholeEntry(entry));
+    return index;
+}
+
 CatalogueIndex sampleIndex() {
     Record full{1721944800, "۱۴۰۳/۰۵/۰۵", "۰۱:۳۰:۰۰", "SRV1 2 (Channel 5)", "a.wav", "۰۹۱۲", "#۲۰۰۰", "Forward 3",
                 "\U0001F535", 4096, 150};
