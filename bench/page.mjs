@@ -3,13 +3,13 @@
 //
 // Dashboard: the time from navigation to the first frame that shows the drawn
 // dashboard (its totals, latest recordings and both charts), and to the first
-// contentful paint (the shell). The page as the program serves it, with the
-// records in a JSON data block, is compared in the same run with the same
-// document in the literal layout that the page had before: the records as a
-// script literal (`const RECORDS = [...]`) compiled with the page's script.
-// Both documents also come from one small mirror server in this process
-// (which passes every other request on to the program), so that only the
-// layout differs between them. Medians over --runs.
+// contentful paint (the shell). The page as the program serves it fetches its
+// records in columns; it is compared in the same run with the same shell
+// holding the records in the document, as a JSON data block or as a script
+// literal (`const RECORDS = [...]`, the literal layout), all three also
+// served by one small mirror server in this process (which passes every
+// other request on to the program), so that only the layout differs between
+// them. Medians over --runs.
 //
 // Search keystrokes, one filter run each (the first, the slowest and the
 // median of a run, and each keystroke on its own), and drawing the analytics
@@ -111,15 +111,28 @@ function median(values) {
   return sorted.length % 2 ? sorted[mid] : (sorted[mid - 1] + sorted[mid]) / 2;
 }
 
-// The served document turned back into the literal layout: the data block
-// removed and its JSON put where the script reads it.
-const DATA_BLOCK = /<script type="application\/json" id="records-data">([\s\S]*?)<\/script>\n?/;
-const READ_BLOCK = "JSON.parse(document.getElementById('records-data').textContent)";
-function literalLayout(html) {
-  const match = html.match(DATA_BLOCK);
-  if (!match || !html.includes(READ_BLOCK)) throw new Error('the page has no records data block to turn into a literal');
-  return html.replace(DATA_BLOCK, '').replace(READ_BLOCK, () => match[1]);
+// The page as the program serves it asks for its records apart, in columns
+// (/api/record-columns). The earlier layouts, for comparison: the same shell
+// with the records in the document, as a JSON data block read with
+// JSON.parse, or as a script literal compiled with the page's script. There
+// the page finds no records arriving and keeps the ones it holds (it asks
+// for the whole list again only after the dashboard is drawn).
+const FETCH_SCRIPT = /<script>\s*const recordsText = fetch\([\s\S]*?<\/script>\n?/;
+const EMPTY_RECORDS = 'const RECORDS = [];';
+function inDocumentLayouts(html, records) {
+  if (!FETCH_SCRIPT.test(html) || !html.includes(EMPTY_RECORDS)) throw new Error('the page does not fetch its records as expected');
+  // Escaped as the program escapes record text inside the page.
+  const json = JSON.stringify(records).replace(/[<>&\u2028\u2029]/g, (c) => '\\u' + c.charCodeAt(0).toString(16).padStart(4, '0'));
+  const shell = html.replace(FETCH_SCRIPT, () => '<script>const recordsText = Promise.resolve(null);</script>\n');
+  // The data block goes just before the page's script, which reads it at once.
+  const pageScript = shell.lastIndexOf('<script>', shell.indexOf(EMPTY_RECORDS));
+  const withBlock = shell.slice(0, pageScript) + `<script type="application/json" id="records-data">${json}</script>\n` + shell.slice(pageScript);
+  return {
+    json: withBlock.replace(EMPTY_RECORDS, () => "const RECORDS = JSON.parse(document.getElementById('records-data').textContent);"),
+    literal: shell.replace(EMPTY_RECORDS, () => `const RECORDS = ${json};`),
+  };
 }
+
 
 // Letters typed one at a time into the search field, as a user would.
 const TYPED = ['0', '09', '091', '0912', 'r', 're', 'rec', 'rec-', 'rec-1', 'rec-12'];
@@ -154,6 +167,8 @@ async function loadDashboard(browser, url, program) {
     drawn: window.benchDrawn,
     paint: performance.getEntriesByType('paint').find((entry) => entry.name === 'first-contentful-paint')?.startTime,
     records: RECORDS.length,
+    // The page's own marks: the records' answer read, the records built, the first view drawn.
+    marks: Object.fromEntries(['records-received', 'records-taken', 'records-shown'].map((name) => [name, performance.getEntriesByName(name)[0]?.startTime])),
   }));
   if (errors.length) throw new Error(`page errors: ${errors.join('\n')}`);
   return { context, page, times };
@@ -208,7 +223,10 @@ async function measure(browser, program, { compareLayouts }) {
   let mirror;
   if (compareLayouts) {
     const served = await (await fetchFrom(program, '/')).text();
-    mirror = await startMirror(program, { json: served, literal: literalLayout(served) });
+    const { records } = await (await fetchFrom(program, '/api/changes')).json();
+    const documents = { served, ...inDocumentLayouts(served, records) };
+    mirror = await startMirror(program, documents);
+    layouts.mirrored = mirror.url + '?layout=served';
     layouts.json = mirror.url + '?layout=json';
     layouts.literal = mirror.url + '?layout=literal';
   }
@@ -225,6 +243,7 @@ async function measure(browser, program, { compareLayouts }) {
         records = times.records;
         samples[layout].drawn.push(times.drawn);
         samples[layout].paint.push(times.paint);
+        if (layout === 'served') for (const [name, time] of Object.entries(times.marks)) (samples[name] ??= []).push(time);
         if (layout === 'served') {
           const later = await searchAndAnalytics(page);
           samples.firstKey.push(later.firstKey);
@@ -271,18 +290,25 @@ try {
   console.log('');
   console.log(`dashboard at ${large.records} records`.padEnd(58) + 'first paint'.padStart(12) + 'drawn'.padStart(10));
   const layoutRows = [
-    ['records in a JSON data block, served by the program', large.served],
+    ['records fetched in columns, served by the program', large.served],
+    ['records fetched in columns, from the mirror', large.mirrored],
     ['records in a JSON data block, from the mirror', large.json],
     ['records as a script literal, from the mirror (baseline)', large.literal],
   ];
   for (const [name, times] of layoutRows) {
     console.log(('  ' + name).padEnd(58) + ms(times.paint).padStart(12) + ms(times.drawn).padStart(10));
   }
+  for (const [name, times] of [['columns', large.mirrored], ['JSON block', large.json]]) {
+    console.log(
+      `  ratio ${name} / literal`.padEnd(58) +
+        (times.paint / large.literal.paint).toFixed(2).padStart(12) +
+        (times.drawn / large.literal.drawn).toFixed(2).padStart(10)
+    );
+  }
+  console.log(`  served by the program: drawn ${verdict(large.served.drawn, TARGETS.dashboard)}`);
   console.log(
-    '  ratio JSON block / literal'.padEnd(58) +
-      (large.json.paint / large.literal.paint).toFixed(2).padStart(12) +
-      (large.json.drawn / large.literal.drawn).toFixed(2).padStart(10) +
-      `   drawn ${verdict(large.served.drawn, TARGETS.dashboard)}`
+    `  its steps: answer read ${ms(large['records-received'])}, records built ${ms(large['records-taken'])}, ` +
+      `view drawn ${ms(large['records-shown'])} (ms after navigation)`
   );
   console.log('');
   const rows = [

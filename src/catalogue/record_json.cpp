@@ -162,4 +162,6 @@ std::string encodeJsonString(std::string_view text) {
     return out;
 }
 
+void appendJsonString(std::string& out, std::string_view text) { appendString(out, text); }
+
 }  // namespace quellin

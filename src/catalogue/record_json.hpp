@@ -19,5 +19,7 @@ std::size_t encodedSizeHint(std::span<const Record> records, JsonLayout layout);
 
 // One JSON string, escaped as the record members are.
 std::string encodeJsonString(std::string_view text);
+// The same at the end of `out`.
+void appendJsonString(std::string& out, std::string_view text);
 
 }  // namespace quellin

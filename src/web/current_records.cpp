@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <unordered_map>
 
+#include "catalogue/record_columns.hpp"
 #include "catalogue/record_json.hpp"
 #include "web/page_filling.hpp"
 
@@ -45,6 +46,11 @@ const std::string& RecordsSnapshot::htmlContent() const {
 const std::string& RecordsSnapshot::recordsJSON() const {
     std::call_once(jsonOnce_, [this] { json_ = encodeRecords(records_, JsonLayout::Indented); });
     return json_;
+}
+
+const std::string& RecordsSnapshot::recordColumns() const {
+    std::call_once(columnsOnce_, [this] { columns_ = encodeRecordColumns(records_, version_); });
+    return columns_;
 }
 
 CurrentRecords::CurrentRecords(std::string_view pageTemplate, std::vector<Record> records, std::string todayJalali,

@@ -30,10 +30,11 @@ public:
     // Position in records() of the record with this non-empty Filename.
     std::optional<std::size_t> positionOf(std::string_view filename) const;
 
-    // The filled page and the indented JSON, each made on first use only:
-    // the page asks for changes rather than for these.
+    // The filled page, the indented JSON and the columns the page fetches,
+    // each made on first use only.
     const std::string& htmlContent() const;
     const std::string& recordsJSON() const;
+    const std::string& recordColumns() const;
 
 private:
     std::uint64_t version_;
@@ -43,8 +44,10 @@ private:
     std::unordered_map<std::string_view, std::size_t> byFilename_;
     mutable std::once_flag htmlOnce_;
     mutable std::once_flag jsonOnce_;
+    mutable std::once_flag columnsOnce_;
     mutable std::string html_;
     mutable std::string json_;
+    mutable std::string columns_;
 };
 
 class CurrentRecords {

@@ -29,10 +29,13 @@ std::string generateHTML(std::span<const Record> records, std::string_view today
         {pageTemplate.find(todayPlaceholder), todayPlaceholder.size(), todayJalali},
         {pageTemplate.find(versionPlaceholder), versionPlaceholder.size(), version},
     }};
+    // The served page fetches its records instead of holding them: only a
+    // template with the placeholder pays for their room.
+    const bool holdsRecords = insertions[0].position != std::string_view::npos;
     std::ranges::sort(insertions, {}, &Insertion::position);
 
     std::string page;
-    platform::reserveLarge(page, pageTemplate.size() + encodedSizeHint(records, JsonLayout::Compact) +
+    platform::reserveLarge(page, pageTemplate.size() + (holdsRecords ? encodedSizeHint(records, JsonLayout::Compact) : 0) +
                                      todayJalali.size() + version.size());
     std::size_t copied = 0;
     for (const Insertion& insertion : insertions) {

@@ -132,6 +132,11 @@ Response handleRequest(const Site& site, const http::request_header<>& request) 
                 Response response = unstored(prepared("application/json; charset=utf-8", snapshot->recordsJSON()));
                 response.keepAlive = std::move(snapshot);
                 return response;
+            } else if constexpr (std::is_same_v<Chosen, route::RecordColumns>) {
+                auto snapshot = site.records->current();
+                Response response = unstored(prepared("application/json; charset=utf-8", snapshot->recordColumns()));
+                response.keepAlive = std::move(snapshot);
+                return response;
             } else if constexpr (std::is_same_v<Chosen, route::Changes>) {
                 return changesResponse(*site.records, target->hasQuery ? target->query : "");
             } else if constexpr (std::is_same_v<Chosen, route::Asset>) {

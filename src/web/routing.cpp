@@ -30,6 +30,7 @@ RouteDecision routeRequest(const PathAndQuery& request, std::span<const page::As
     const std::string& path = *decoded;
     if (path == "/api/records") return route::Records{};
     if (path == "/api/changes") return route::Changes{};
+    if (path == "/api/record-columns") return route::RecordColumns{};
     if (path == "/files") return redirectTo("/files/", request);
     if (path.starts_with(audioPrefix)) {
         auto file = audioFilePath(path, request.rawPath);

@@ -4,6 +4,7 @@
 //   "/"             everything else: the page
 //   "/api/records"  exactly this path: the records as JSON
 //   "/api/changes"  exactly this path: what changed in the records
+//   "/api/record-columns"  exactly this path: the records as the page fetches them
 //   "/files/"       the audio route ("/files" alone is sent to "/files/")
 //   "/assets/"      the page's embedded libraries, by exact path
 // Methods and the query play no part; matching is on the decoded, cleaned
@@ -26,6 +27,7 @@ struct Redirect {      // 301
 };
 struct Page {};
 struct Records {};
+struct RecordColumns {};
 struct Changes {};
 struct Asset {
     std::size_t index = 0;  // into the asset table
@@ -37,7 +39,7 @@ struct NotFound {};
 }  // namespace route
 
 using RouteDecision =
-    std::variant<route::BadRequest, route::Redirect, route::Page, route::Records, route::Changes, route::Asset,
+    std::variant<route::BadRequest, route::Redirect, route::Page, route::Records, route::RecordColumns, route::Changes, route::Asset,
                  route::Audio, route::NotFound>;
 
 struct PathAndQuery {

@@ -4,7 +4,7 @@
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import { readFileSync } from 'node:fs';
-import { openPage, openRecordingsView, assertNoProblems, servePage } from './support/browser.mjs';
+import { openPage, openRecordingsView, assertNoProblems, servePage, goToPage, reloadPage } from './support/browser.mjs';
 import { wav, metadata, eventTime, persian } from './support/recordings.mjs';
 
 // 30 recordings, newest first: record i is RECORDS[i]. Records 0-2 are from
@@ -180,7 +180,7 @@ test('today follows the browser\'s clock past midnight, in the dashboard and the
   const context = await browser.newContext({ viewport: { width: 1280, height: 900 } });
   const page = await context.newPage();
   await page.clock.install({ time: localNoon(0, 0) });
-  await page.goto(server.url);
+  await goToPage(page, server.url);
   await page.clock.runFor(1000);
   assert.equal(await page.textContent('#stat-today'), '۳');
   await page.click('nav [data-page="recordings"]');
@@ -311,7 +311,7 @@ test('the view, the filters, the sort and the page live in the address', async (
   assert.match(address, /#recordings\?q=call&channel=South&range=week&sort=size%3Aasc$/);
 
   // Reload restores the list; so does the same address in another tab.
-  await page.reload();
+  await reloadPage(page);
   assert.deepEqual(await listState(), filtered);
   // A browser of its own first needs the key; the list part of the address
   // survives the exchange of the key for the cookie.

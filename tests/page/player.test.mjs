@@ -6,7 +6,7 @@ import assert from 'node:assert/strict';
 import { readFileSync, rmSync } from 'node:fs';
 import { join } from 'node:path';
 import { makeFolder, removeFolder, startServer } from '../support/program.mjs';
-import { launchBrowser, openPage, screenshot, assertNoProblems } from './support/browser.mjs';
+import { launchBrowser, openPage, screenshot, assertNoProblems, goToPage, reloadPage } from './support/browser.mjs';
 import { wav, metadata, persian } from './support/recordings.mjs';
 import { foreignCodecWav, cutShortWav } from './support/unplayable.mjs';
 
@@ -228,7 +228,7 @@ test('the volume slider applies to every new element, and volume and speed are r
   await page.selectOption('#player-speed', '1.5');
 
   // After a reload, in the player and in the playlist.
-  await page.reload();
+  await reloadPage(page);
   await openByName(page, 'long.wav');
   assert.deepEqual(
     await page.evaluate(() => [currentAudio.volume, currentAudio.playbackRate, document.getElementById('volume').value, document.getElementById('player-speed').value]),
@@ -407,7 +407,7 @@ test('a refused play request ends in the stopped state with a message', async ()
       return Promise.reject(new DOMException('Playback needs a user gesture', 'NotAllowedError'));
     };
   });
-  await page.goto(server.url);
+  await goToPage(page, server.url);
   await openLoaded(page, 'long.wav');
   await page.click('#play-btn');
   await page.waitForFunction(() => !document.getElementById('player-message').classList.contains('hidden'));
@@ -537,7 +537,7 @@ test('the media panel gets the caller and date and drives play, pause and seekin
       return set.call(this, action, handler);
     };
   });
-  await page.goto(server.url);
+  await goToPage(page, server.url);
   await openLoaded(page, 'long.wav');
   assert.equal(await page.evaluate(() => navigator.mediaSession.metadata.title), '۰۹۱۲ — ۱۴۰۳/۰۳/۱۶ ۱۳:۳۰:۰۰');
   assert.deepEqual(await page.evaluate(() => [Boolean(mediaActions.nexttrack), Boolean(mediaActions.previoustrack)]), [false, false]);

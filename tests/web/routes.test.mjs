@@ -50,8 +50,9 @@ after(async () => {
 });
 
 const notFound = { status: 404, type: 'text/plain; charset=utf-8', body: '404 page not found\n' };
-const page = { status: 200, type: 'text/html; charset=utf-8', includes: '<script type="application/json" id="records-data">[' };
+const page = { status: 200, type: 'text/html; charset=utf-8', includes: "fetch('/api/record-columns'" };
 const json = { status: 200, type: 'application/json; charset=utf-8', includes: '"Filename": "a.wav"' };
+const columns = { status: 200, type: 'application/json; charset=utf-8', includes: '"count":2,' };
 const wav = (body) => ({ status: 200, type: 'audio/wav', body });
 const moved = (location) => ({ status: 301, location });
 const serverError = { status: 500, type: 'text/plain; charset=utf-8', body: '500 Internal Server Error\n' };
@@ -66,6 +67,9 @@ const cases = [
   ['/assets', page],
   ['/api/records', json],
   ['/api/records?x=1', json],
+  ['/api/record-columns', columns],
+  ['/api/record-columns?x=1', columns],
+  ['/api/record-columns/', page],
   ['/files', moved('/files/')],
   ['/files?x=1', moved('/files/?x=1')],
   ['/files/', notFound],

@@ -17,6 +17,7 @@ std::string describe(const RouteDecision& decision) {
         std::string operator()(const route::Redirect& r) const { return "301 " + r.location; }
         std::string operator()(const route::Page&) const { return "page"; }
         std::string operator()(const route::Records&) const { return "records"; }
+        std::string operator()(const route::RecordColumns&) const { return "columns"; }
         std::string operator()(const route::Changes&) const { return "changes"; }
         std::string operator()(const route::Asset& a) const { return "asset " + std::to_string(a.index); }
         std::string operator()(const route::Audio& a) const { return "audio " + a.path; }
@@ -40,6 +41,8 @@ TEST(Routing, LongestPrefixOnTheDecodedPath) {
         {"/api/records", "records"},
         {"/api/changes", "changes"},
         {"/api/changes/", "page"},
+        {"/api/record-columns", "columns"},
+        {"/api/record-columns/x", "page"},
         {"/api/records/", "page"},
         {"/api/record", "page"},
         {"/API/records", "page"},

@@ -10,8 +10,11 @@ attachPlayerButtons();
 attachPlaylistHandlers();
 attachPlayerControls();
 
-populateChannelFilter();
-// Shows the dashboard and draws it, once.
-navigate('dashboard');
-restoreLocationState();
-followRecordChanges();
+// With the records in: shows the view chosen meanwhile (the dashboard unless
+// the user moved on) and draws it, once, then the address's state.
+takeRecordsWhenArrived(() => {
+  populateChannelFilter();
+  navigate(currentPage);
+  restoreLocationState();
+  followRecordChanges();
+});

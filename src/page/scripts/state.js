@@ -1,5 +1,6 @@
 // Data written into the page by the server, and the page-level state.
-const RECORDS = JSON.parse(document.getElementById('records-data').textContent);
+// The records, newest first; filled in place when they arrive (records_arrival.js).
+const RECORDS = [];
 const TODAY_JALALI = "%TODAY_JALALI%";
 // The version of RECORDS: the page asks for the changes made since it.
 const RECORDS_VERSION = "%RECORDS_VERSION%";

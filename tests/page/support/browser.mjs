@@ -39,8 +39,25 @@ export async function openPage(browser, url, { width = 1280, height = 900 } = {}
     const address = new URL(request.url());
     if (/^https?:$/.test(address.protocol) && address.hostname !== '127.0.0.1') problems.outside.push(request.url());
   });
-  await page.goto(url);
+  if (url === 'about:blank') await page.goto(url);
+  else await goToPage(page, url);
   return { context, page, problems };
+}
+
+// The page's records travel after the document: a view is ready once they
+// are in and drawn.
+export async function recordsIn(page) {
+  await page.waitForSelector('#main-content:not([aria-busy])', { state: 'attached' });
+}
+
+export async function goToPage(page, url) {
+  await page.goto(url);
+  await recordsIn(page);
+}
+
+export async function reloadPage(page) {
+  await page.reload();
+  await recordsIn(page);
 }
 
 // Goes to the view `name` by the navigation, opening the menu first where

@@ -1,0 +1,104 @@
+#include "catalogue/record_columns.hpp"
+
+#include <charconv>
+#include <iterator>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+#include "catalogue/record_json.hpp"
+#include "platform/large_pages.hpp"
+
+namespace quellin {
+namespace {
+
+template <typename Integer>
+void appendInteger(std::string& out, Integer value) {
+    char digits[24];
+    const auto written = std::to_chars(std::begin(digits), std::end(digits), value);
+    out.append(digits, written.ptr);
+}
+
+void appendIntegers(std::string& out, std::string_view name, std::span<const Record> records,
+                    std::int64_t Record::*member) {
+    out += ",\"";
+    out += name;
+    out += "\":[";
+    for (std::size_t i = 0; i < records.size(); ++i) {
+        if (i > 0) out += ',';
+        appendInteger(out, records[i].*member);
+    }
+    out += ']';
+}
+
+// A text column: listed once per distinct value when values repeat enough to
+// make the indexes shorter than the texts, else one string per record.
+void appendTexts(std::string& out, std::string_view name, std::span<const Record> records,
+                 std::string Record::*member) {
+    out += ",\"";
+    out += name;
+    out += "\":";
+    std::unordered_map<std::string_view, std::size_t> indexOf;
+    std::vector<std::string_view> distinct;
+    std::vector<std::size_t> at;
+    at.reserve(records.size());
+    std::size_t textBytes = 0;
+    for (const Record& record : records) {
+        const std::string& text = record.*member;
+        textBytes += text.size() + 3;
+        const auto [found, added] = indexOf.try_emplace(text, distinct.size());
+        if (added) distinct.push_back(text);
+        at.push_back(found->second);
+    }
+    std::size_t distinctBytes = 0;
+    for (std::string_view text : distinct) distinctBytes += text.size() + 3;
+    std::size_t indexWidth = 2;  // the widest index's digits and a comma
+    for (std::size_t n = distinct.size(); n >= 10; n /= 10) ++indexWidth;
+    const bool listOnce = distinctBytes + indexWidth * records.size() < textBytes;
+    if (!listOnce) {
+        out += '[';
+        for (std::size_t i = 0; i < records.size(); ++i) {
+            if (i > 0) out += ',';
+            appendJsonString(out, records[i].*member);
+        }
+        out += ']';
+        return;
+    }
+    out += "{\"values\":[";
+    for (std::size_t i = 0; i < distinct.size(); ++i) {
+        if (i > 0) out += ',';
+        appendJsonString(out, distinct[i]);
+    }
+    out += "],\"at\":[";
+    for (std::size_t i = 0; i < at.size(); ++i) {
+        if (i > 0) out += ',';
+        appendInteger(out, at[i]);
+    }
+    out += "]}";
+}
+
+}  // namespace
+
+std::string encodeRecordColumns(std::span<const Record> records, std::uint64_t version) {
+    std::string out;
+    platform::reserveLarge(out, 128 + encodedSizeHint(records, JsonLayout::Compact) / 2);
+    out += "{\"version\":";
+    appendInteger(out, version);
+    out += ",\"count\":";
+    appendInteger(out, records.size());
+    appendIntegers(out, "Timestamp", records, &Record::Timestamp);
+    appendTexts(out, "Date", records, &Record::Date);
+    appendTexts(out, "Time", records, &Record::Time);
+    appendTexts(out, "Channel", records, &Record::Channel);
+    appendTexts(out, "Filename", records, &Record::Filename);
+    appendTexts(out, "CallerNumber", records, &Record::CallerNumber);
+    appendTexts(out, "CalledNumber", records, &Record::CalledNumber);
+    appendTexts(out, "CallType", records, &Record::CallType);
+    appendTexts(out, "Dir", records, &Record::Dir);
+    appendIntegers(out, "Size", records, &Record::Size);
+    appendIntegers(out, "Duration", records, &Record::Duration);
+    out += '}';
+    return out;
+}
+
+}  // namespace quellin

@@ -1,0 +1,101 @@
+// The records arrive apart from the page, in columns (/api/record-columns):
+// one array per member, a repeated text listed once with an index per record.
+// Tens of thousands of records parse far faster so than as objects in the
+// page, and the shell is painted while they travel.
+
+// A text column as one string per record.
+function textColumn(column, count) {
+  if (Array.isArray(column)) return column.length === count ? column : null;
+  if (column === null || typeof column !== 'object' || !Array.isArray(column.values) || !Array.isArray(column.at)) return null;
+  if (column.at.length !== count) return null;
+  const { values, at } = column;
+  const texts = new Array(count);
+  for (let i = 0; i < count; i++) texts[i] = values[at[i]];
+  return texts;
+}
+
+function numberColumn(column, count) {
+  return Array.isArray(column) && column.length === count ? column : null;
+}
+
+// The record objects of a columns answer, members in the order of the
+// server's record JSON, which leaves out an empty CallerNumber, CalledNumber
+// or CallType and a Duration of 0; null when the answer is not one.
+function recordsFromColumns(answer) {
+  if (answer === null || typeof answer !== 'object' || !Number.isInteger(answer.count) || answer.count < 0) return null;
+  const count = answer.count;
+  const timestamp = numberColumn(answer.Timestamp, count);
+  const date = textColumn(answer.Date, count);
+  const time = textColumn(answer.Time, count);
+  const channel = textColumn(answer.Channel, count);
+  const filename = textColumn(answer.Filename, count);
+  const caller = textColumn(answer.CallerNumber, count);
+  const called = textColumn(answer.CalledNumber, count);
+  const callType = textColumn(answer.CallType, count);
+  const dir = textColumn(answer.Dir, count);
+  const size = numberColumn(answer.Size, count);
+  const duration = numberColumn(answer.Duration, count);
+  const columns = [timestamp, date, time, channel, filename, caller, called, callType, dir, size, duration];
+  if (columns.includes(null)) return null;
+  const records = new Array(count);
+  for (let i = 0; i < count; i++) {
+    const r = { Timestamp: timestamp[i], Date: date[i], Time: time[i], Channel: channel[i], Filename: filename[i] };
+    if (caller[i] !== '') r.CallerNumber = caller[i];
+    if (called[i] !== '') r.CalledNumber = called[i];
+    if (callType[i] !== '') r.CallType = callType[i];
+    r.Dir = dir[i];
+    r.Size = size[i];
+    if (duration[i] !== 0) r.Duration = duration[i];
+    records[i] = r;
+  }
+  return records;
+}
+
+// The columns answer, or null when there is none (the server away, an
+// answer cut short or refused).
+async function recordColumnsAnswer() {
+  const text = await recordsText;
+  if (text === null) return null;
+  try {
+    return JSON.parse(text);
+  } catch {
+    return null;
+  }
+}
+
+// Runs `then` once the shell is painted, or soon in a tab that paints nothing.
+function afterFirstPaint(then) {
+  let done = false;
+  const once = () => {
+    if (!done) then();
+    done = true;
+  };
+  requestAnimationFrame(() => setTimeout(once));
+  setTimeout(once, 100);
+}
+
+// Puts the arrived records in RECORDS, then `start`s the views. Without them
+// the page starts with what RECORDS holds and asks at once for the whole
+// list, as live updates do. The answer is read after the shell's first
+// paint, which its parsing would otherwise hold back.
+function takeRecordsWhenArrived(start) {
+  afterFirstPaint(async () => {
+    const answer = await recordColumnsAnswer();
+    performance.mark('records-received');
+    const records = recordsFromColumns(answer);
+    if (records !== null) {
+      for (let i = 0; i < records.length; i++) RECORDS[i] = records[i];
+      liveVersion = String(answer.version);
+    } else {
+      liveVersion = '';
+    }
+    performance.mark('records-taken');
+    // Views shown while the records travelled worked from an empty list.
+    forgetRecordsDerivedData();
+    filteredRecordings = RECORDS.slice();
+    start();
+    performance.mark('records-shown');
+    qs('#main-content').removeAttribute('aria-busy');
+    if (records === null) scheduleChangesLook(0);
+  });
+}

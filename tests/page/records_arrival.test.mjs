@@ -1,0 +1,106 @@
+// The records reach the page apart from it, in columns: the page's RECORDS
+// equal the records of /api/records, member order and values that look like
+// markup included; the dashboard is drawn once, and a view chosen while the
+// records travel is the one they are drawn in. Without the columns the page
+// takes the whole list from its next look for changes.
+import { test } from 'node:test';
+import assert from 'node:assert/strict';
+import { fetchFrom } from '../support/program.mjs';
+import { openPage, assertNoProblems, servePage, goToPage, recordsIn } from './support/browser.mjs';
+import { wav, metadata } from './support/recordings.mjs';
+
+const HOSTILE_SET = new Set();
+const HOSTILE = ['</script><script>window.ran = 1</script>', '<!--<script>', '</SCRIPT >&amp;'];
+for (const value of HOSTILE) HOSTILE_SET.add(value);
+// Some members left out (no called number, no type, no duration on most),
+// one record with every member.
+const files = Object.fromEntries(
+  HOSTILE.map((channel, i) => [`h${i}.wav`, wav({ seconds: 0.2, text: metadata({ at: `2024/06/0${i + 1} 10:00:00`, channel, caller: `091${i}` }) })])
+);
+files['full.wav'] = wav({
+  seconds: 0.2,
+  text: metadata({ at: '2024/06/05 10:00:00', channel: 'SRV1 2 (Channel 5)', caller: '0915', called: '200', type: 'Forward 3', duration: 7 }),
+});
+
+let folder;
+let server;
+let browser;
+servePage(files, (made) => ({ folder, server, browser } = made));
+
+test('RECORDS holds the records of /api/records, markup-like values as text', async () => {
+  const expected = await (await fetchFrom(server, '/api/records')).json();
+  const { page, problems, context } = await openPage(browser, server.url);
+  assert.deepEqual(await page.evaluate(() => RECORDS), expected);
+  assert.deepEqual(await page.evaluate(() => RECORDS.map((r) => Object.keys(r))), expected.map((r) => Object.keys(r)));
+  assert.deepEqual((await page.evaluate(() => RECORDS.map((r) => r.Channel))).filter((c) => HOSTILE_SET.has(c)).sort(), [...HOSTILE].sort());
+  assert.equal(await page.evaluate(() => window.ran), undefined);
+  assert.equal(await page.evaluate(() => document.querySelectorAll('script').length), 4,
+    'the records request, the chart library, the date picker and the page script');
+  assertNoProblems(problems);
+  await context.close();
+});
+
+test('the dashboard is drawn once at start-up', async () => {
+  const { page, problems, context } = await openPage(browser, 'about:blank');
+  // Counts the charts made, by wrapping the library as it defines itself.
+  await page.addInitScript(() => {
+    window.chartsMade = 0;
+    let library;
+    Object.defineProperty(window, 'Chart', {
+      configurable: true,
+      get: () => library,
+      set: (value) => {
+        library = new Proxy(value, {
+          construct(target, args, newTarget) {
+            window.chartsMade++;
+            return Reflect.construct(target, args, newTarget);
+          },
+        });
+      },
+    });
+  });
+  await goToPage(page, server.url);
+  await page.waitForFunction(() => typeof charts !== 'undefined' && charts.outcome !== undefined);
+  await page.waitForTimeout(200);
+  assert.equal(await page.evaluate(() => window.chartsMade), 2, 'one volume chart and one outcome chart');
+  assert.equal(await page.textContent('#stat-total'), '۴');
+  assertNoProblems(problems);
+  await context.close();
+});
+
+test('a view chosen while the records travel is the one they are drawn in', async () => {
+  const { page, problems, context } = await openPage(browser, 'about:blank');
+  let release;
+  const released = new Promise((done) => (release = done));
+  await page.route('**/api/record-columns', async (route) => {
+    await released;
+    await route.continue();
+  });
+  await page.goto(server.url);
+  assert.equal(await page.getAttribute('#main-content', 'aria-busy'), 'true');
+  await page.click('nav [data-page="recordings"]');
+  release();
+  await recordsIn(page);
+  assert.equal(await page.evaluate(() => currentPage), 'recordings');
+  assert.equal(await page.locator('#recordings-table tr').count(), 4);
+  assert.notEqual(await page.textContent('#stat-total'), '۴', 'the dashboard is drawn when next shown');
+  await page.click('nav [data-page="dashboard"]');
+  assert.equal(await page.textContent('#stat-total'), '۴');
+  assertNoProblems(problems);
+  await context.close();
+});
+
+test('without the columns the page shows the whole list from its first look for changes', async () => {
+  for (const failure of [(route) => route.abort(), (route) => route.fulfill({ status: 503, body: 'busy' }), (route) => route.fulfill({ status: 200, body: '{"count":' })]) {
+    const { page, problems, context } = await openPage(browser, 'about:blank');
+    await page.route('**/api/record-columns', failure);
+    await goToPage(page, server.url);
+    await page.waitForFunction(() => RECORDS.length === 4);
+    await page.waitForFunction(() => document.getElementById('stat-total').textContent === '۴');
+    assert.deepEqual(await page.evaluate(() => RECORDS), await (await fetchFrom(server, '/api/records')).json());
+    // The aborted request and the 503 are the browser's own console errors.
+    assert.deepEqual(problems.errors.filter((e) => !/Failed to load resource|net::ERR_FAILED/.test(e)), []);
+    assert.deepEqual(problems.outside, []);
+    await context.close();
+  }
+});
