@@ -11,7 +11,8 @@ struct Asset {
     std::string_view bytes;
 };
 
-// The page with its two placeholders, %RECORDS_JSON% and %TODAY_JALALI%.
+// The page with its placeholders %TODAY_JALALI% and %RECORDS_VERSION%; it
+// fetches its records from /api/record-columns.
 std::string_view pageTemplate();
 
 std::span<const Asset> assets();

@@ -70,8 +70,8 @@ TEST(GenerateHTML, RecordTextCannotEndTheScript) {
     EXPECT_EQ(page.find("</script>"), page.size() - 9);
 }
 
-// The page's own layout: the records in a JSON data block that the page's
-// script reads with JSON.parse. Values that would end the block early (an end
+// A template with the records in a JSON data block that a script reads
+// with JSON.parse. Values that would end the block early (an end
 // tag in any letter case) or make the parser skip its end tag (a comment
 // opening followed by a script start tag) stay inside, escaped.
 TEST(GenerateHTML, RecordTextStaysInsideTheJsonDataBlock) {
