@@ -53,6 +53,7 @@ async function measureOnce(browser, url) {
   const errors = [];
   page.on('pageerror', (error) => errors.push(String(error)));
   await page.goto(url);
+  await page.waitForSelector('#main-content:not([aria-busy])', { state: 'attached', timeout: 60000 });
   // Let the page settle as a user would before typing: the idle work is done.
   await page.waitForTimeout(1500);
   const times = await page.evaluate(async (typed) => {

@@ -167,8 +167,8 @@ async function loadDashboard(browser, url, program) {
     drawn: window.benchDrawn,
     paint: performance.getEntriesByType('paint').find((entry) => entry.name === 'first-contentful-paint')?.startTime,
     records: RECORDS.length,
-    // The page's own marks: the records' answer read, the records built, the first view drawn.
-    marks: Object.fromEntries(['records-received', 'records-taken', 'records-shown'].map((name) => [name, performance.getEntriesByName(name)[0]?.startTime])),
+    // The page's own marks: the records' text in, their answer parsed, the records built, the first view drawn.
+    marks: Object.fromEntries(['records-text', 'records-received', 'records-taken', 'records-shown'].map((name) => [name, performance.getEntriesByName(name)[0]?.startTime])),
   }));
   if (errors.length) throw new Error(`page errors: ${errors.join('\n')}`);
   return { context, page, times };
@@ -307,7 +307,7 @@ try {
   }
   console.log(`  served by the program: drawn ${verdict(large.served.drawn, TARGETS.dashboard)}`);
   console.log(
-    `  its steps: answer read ${ms(large['records-received'])}, records built ${ms(large['records-taken'])}, ` +
+    `  its steps: text in ${ms(large['records-text'])}, answer parsed ${ms(large['records-received'])}, records built ${ms(large['records-taken'])}, ` +
       `view drawn ${ms(large['records-shown'])} (ms after navigation)`
   );
   console.log('');
