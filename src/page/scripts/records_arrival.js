@@ -1,18 +1,18 @@
 // The records arrive apart from the page, in columns (/api/record-columns):
 // one array per member, a repeated text listed once with an index per record.
-// Tens of thousands of records parse far faster so than as objects in the
+// Tens of thousands of records parse far faster this way than as objects in the
 // page, and the shell is painted while they travel.
 
-// A text column as one string per record.
+// A text column as {values, at}: the text of record i is values[at[i]], or
+// values[i] where `at` is null. Null when the column does not fit.
 function textColumn(column, count) {
-  if (Array.isArray(column)) return column.length === count ? column : null;
+  if (Array.isArray(column)) return column.length === count ? { values: column, at: null } : null;
   if (column === null || typeof column !== 'object' || !Array.isArray(column.values) || !Array.isArray(column.at)) return null;
   if (column.at.length !== count) return null;
-  const { values, at } = column;
-  const texts = new Array(count);
-  for (let i = 0; i < count; i++) texts[i] = values[at[i]];
-  return texts;
+  return { values: column.values, at: column.at };
 }
+
+const textAt = (column, i) => (column.at === null ? column.values[i] : column.values[column.at[i]]);
 
 function numberColumn(column, count) {
   return Array.isArray(column) && column.length === count ? column : null;
@@ -39,11 +39,20 @@ function recordsFromColumns(answer) {
   if (columns.includes(null)) return null;
   const records = new Array(count);
   for (let i = 0; i < count; i++) {
-    const r = { Timestamp: timestamp[i], Date: date[i], Time: time[i], Channel: channel[i], Filename: filename[i] };
-    if (caller[i] !== '') r.CallerNumber = caller[i];
-    if (called[i] !== '') r.CalledNumber = called[i];
-    if (callType[i] !== '') r.CallType = callType[i];
-    r.Dir = dir[i];
+    const r = {
+      Timestamp: timestamp[i],
+      Date: textAt(date, i),
+      Time: textAt(time, i),
+      Channel: textAt(channel, i),
+      Filename: textAt(filename, i),
+    };
+    const callerNumber = textAt(caller, i);
+    if (callerNumber !== '') r.CallerNumber = callerNumber;
+    const calledNumber = textAt(called, i);
+    if (calledNumber !== '') r.CalledNumber = calledNumber;
+    const type = textAt(callType, i);
+    if (type !== '') r.CallType = type;
+    r.Dir = textAt(dir, i);
     r.Size = size[i];
     if (duration[i] !== 0) r.Duration = duration[i];
     records[i] = r;
