@@ -287,6 +287,12 @@ Result<Record> IndexView::outcome(const Entry& entry) const {
     return fail(std::string(fields.skipReason));
 }
 
+IndexView::Glance IndexView::glance(const Entry& entry) const {
+    Reader in(body_.substr(entry.outcomeAt));
+    if (static_cast<Outcome>(in.byte()) == Outcome::Record) return {in.signedNumber(), {}};
+    return {std::nullopt, in.text()};
+}
+
 IndexEntry IndexView::wholeEntry(const Entry& entry) const {
     IndexEntry whole{std::string(entry.name), entry.status, std::nullopt, {}};
     if (auto record = outcome(entry)) whole.record = std::move(*record);

@@ -18,12 +18,22 @@ bool worthKeeping(const Result<Record>& outcome) { return outcome || outcome.err
 
 }  // namespace
 
-IndexedExtraction extractWithIndex(const std::vector<std::string>& names, const IndexView* index) {
+Result<Record> outcomeOf(const FileState& file) {
+    return file.kept ? file.kept->index->outcome(*file.kept->entry) : file.outcome;
+}
+
+void takeKeptOutcome(FileState& file) {
+    if (!file.kept) return;
+    file.outcome = file.kept->index->outcome(*file.kept->entry);
+    file.kept.reset();
+}
+
+IndexedExtraction extractWithIndex(std::vector<std::string> names, const std::shared_ptr<const IndexView>& index) {
     IndexedExtraction result;
     std::vector<FileState>& files = result.files;
     platform::reserveLarge(files, names.size());
     files.resize(names.size());
-    for (std::size_t i = 0; i < names.size(); ++i) files[i].name = names[i];
+    for (std::size_t i = 0; i < names.size(); ++i) files[i].name = std::move(names[i]);
     // Taking the status of tens of thousands of files is most of what a start
     // on an unchanged folder costs: the file system's name look-ups run side
     // by side.
@@ -32,11 +42,17 @@ IndexedExtraction extractWithIndex(const std::vector<std::string>& names, const 
     });
     std::vector<std::string> toRead;
     std::vector<std::size_t> readAt;
-    for (std::size_t i = 0; i < names.size(); ++i) {
+    // Both lists are in ascending byte order: one walk through the entries
+    // finds every name's.
+    std::span<const IndexView::Entry> entries;
+    if (index) entries = index->entries();
+    auto entry = entries.begin();
+    for (std::size_t i = 0; i < files.size(); ++i) {
         FileState& file = files[i];
-        const IndexView::Entry* entry = index != nullptr && file.status ? index->find(file.name) : nullptr;
-        if (entry != nullptr && unchangedFile(entry->status, *file.status)) {
-            file.outcome = index->outcome(*entry);
+        while (entry != entries.end() && entry->name < file.name) ++entry;
+        const bool found = entry != entries.end() && entry->name == file.name;
+        if (found && file.status && unchangedFile(entry->status, *file.status)) {
+            file.kept = KeptOutcome{index, &*entry};
             ++result.entriesUsed;
         } else {
             toRead.push_back(file.name);
@@ -85,10 +101,10 @@ std::vector<IndexEntry> indexEntries(std::span<const FileState> files, platform:
     for (const FileState& file : files) {
         if (!file.status || file.status->type != platform::FileType::Regular || !settledAt(*file.status, listedAt))
             continue;
-        if (!worthKeeping(file.outcome)) continue;
+        if (!file.kept && !worthKeeping(file.outcome)) continue;
         IndexEntry entry{file.name, *file.status, std::nullopt, {}};
-        if (file.outcome) entry.record = *file.outcome;
-        else entry.skipReason = file.outcome.error().message;
+        if (auto outcome = outcomeOf(file)) entry.record = std::move(*outcome);
+        else entry.skipReason = std::move(outcome.error().message);
         entries.push_back(std::move(entry));
     }
     return entries;

@@ -1,5 +1,6 @@
 #pragma once
 // Extraction that reads only the files the index cannot answer for.
+#include <memory>
 #include <optional>
 #include <span>
 #include <string>
@@ -11,11 +12,24 @@
 
 namespace quellin {
 
+// An outcome that the index holds, turned into a record only when it is
+// asked for: a start makes each record once, in its final place.
+struct KeptOutcome {
+    std::shared_ptr<const IndexView> index;
+    const IndexView::Entry* entry = nullptr;
+};
+
 struct FileState {
     std::string name;
     std::optional<platform::FileStatus> status;  // taken before the file was read; nothing when that failed
-    Result<Record> outcome = fail("not read");
+    Result<Record> outcome = fail("not read");  // unless `kept` holds it
+    std::optional<KeptOutcome> kept;
 };
+
+// The file's outcome, wherever it is held.
+Result<Record> outcomeOf(const FileState& file);
+// Puts a kept outcome into `outcome`.
+void takeKeptOutcome(FileState& file);
 
 struct IndexedExtraction {
     std::vector<FileState> files;  // one per name, in the order of the names
@@ -24,8 +38,9 @@ struct IndexedExtraction {
 };
 
 // A file whose status matches its entry in `index` (when there is one)
-// takes the entry's outcome; the others are read, all in one batch.
-IndexedExtraction extractWithIndex(const std::vector<std::string>& names, const IndexView* index);
+// keeps the entry's outcome; the others are read, all in one batch. The
+// names are in ascending byte order, as the index's are.
+IndexedExtraction extractWithIndex(std::vector<std::string> names, const std::shared_ptr<const IndexView>& index);
 
 // Whether the entries that indexEntries() would make of `files` are the
 // index's own entries for these names: every file worth an entry was
