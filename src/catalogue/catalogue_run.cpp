@@ -10,6 +10,7 @@
 #include "catalogue/index_file.hpp"
 #include "catalogue/indexed_extraction.hpp"
 #include "catalogue/recording_listing.hpp"
+#include "common/all_cores.hpp"
 #include "common/console.hpp"
 #include "platform/large_pages.hpp"
 
@@ -63,14 +64,20 @@ std::vector<RecordPlace> recordPlaces(const std::vector<FileState>& files) {
 
 // Each record made once, in its final place: a kept one straight from the
 // index's bytes (the files keep theirs there until following needs them).
+// Most of the time goes to the memory of the records' texts, which the cores
+// take side by side, each a run of neighbouring records.
 std::vector<Record> recordsInPlace(const std::vector<FileState>& files, const std::vector<RecordPlace>& places) {
     std::vector<Record> records;
     platform::reserveLarge(records, places.size());
-    for (const RecordPlace& place : places) {
-        const FileState& file = files[place.file];
-        if (file.kept) records.push_back(*file.kept->index->outcome(*file.kept->entry));
-        else records.push_back(*file.outcome);
-    }
+    records.resize(places.size());
+    constexpr std::size_t run = 512;
+    forEachOnAllCores((places.size() + run - 1) / run, [&files, &places, &records](std::size_t part) {
+        const std::size_t end = std::min(places.size(), (part + 1) * run);
+        for (std::size_t i = part * run; i < end; ++i) {
+            const FileState& file = files[places[i].file];
+            records[i] = file.kept ? *file.kept->index->outcome(*file.kept->entry) : *file.outcome;
+        }
+    });
     return records;
 }
 
@@ -128,6 +135,8 @@ std::expected<Catalogue, EarlyExit> runCatalogue(const CommandLine& options) {
     }
     writeLine(Stream::Out, "\U0001F4C1 Found " + std::to_string(filesFound) + " audio files");
 
+    // Their status is taken while the index may still be read.
+    std::vector<FileState> listed = filesWithStatus(std::move(names));
     if (indexReading.joinable()) indexReading.join();
     // The old entries for the names this run looks up: all of them, or
     // those of the top folder.
@@ -137,7 +146,7 @@ std::expected<Catalogue, EarlyExit> runCatalogue(const CommandLine& options) {
             if (options.depth == FolderDepth::Recursive || entry.name.find('/') == std::string_view::npos)
                 ++entriesLookedAt;
     }
-    IndexedExtraction extraction = extractWithIndex(std::move(names), oldIndex);
+    IndexedExtraction extraction = extractWithIndex(std::move(listed), oldIndex);
     std::vector<FileState>& files = extraction.files;
 
     Catalogue catalogue;

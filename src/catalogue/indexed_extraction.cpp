@@ -28,9 +28,8 @@ void takeKeptOutcome(FileState& file) {
     file.kept.reset();
 }
 
-IndexedExtraction extractWithIndex(std::vector<std::string> names, const std::shared_ptr<const IndexView>& index) {
-    IndexedExtraction result;
-    std::vector<FileState>& files = result.files;
+std::vector<FileState> filesWithStatus(std::vector<std::string> names) {
+    std::vector<FileState> files;
     platform::reserveLarge(files, names.size());
     files.resize(names.size());
     for (std::size_t i = 0; i < names.size(); ++i) files[i].name = std::move(names[i]);
@@ -40,6 +39,13 @@ IndexedExtraction extractWithIndex(std::vector<std::string> names, const std::sh
     forEachOnAllCores(files.size(), [&files](std::size_t i) {
         if (auto status = platform::fileStatus(files[i].name)) files[i].status = *status;
     });
+    return files;
+}
+
+IndexedExtraction extractWithIndex(std::vector<FileState> listed, const std::shared_ptr<const IndexView>& index) {
+    IndexedExtraction result;
+    result.files = std::move(listed);
+    std::vector<FileState>& files = result.files;
     std::vector<std::string> toRead;
     std::vector<std::size_t> readAt;
     // Both lists are in ascending byte order: one walk through the entries

@@ -37,10 +37,13 @@ struct IndexedExtraction {
     std::vector<std::size_t> readAt;  // the files that were read
 };
 
+// A state for each name, in the names' order, with the file's status.
+std::vector<FileState> filesWithStatus(std::vector<std::string> names);
+
 // A file whose status matches its entry in `index` (when there is one)
 // keeps the entry's outcome; the others are read, all in one batch. The
-// names are in ascending byte order, as the index's are.
-IndexedExtraction extractWithIndex(std::vector<std::string> names, const std::shared_ptr<const IndexView>& index);
+// files are in ascending byte order of name, as the index's entries are.
+IndexedExtraction extractWithIndex(std::vector<FileState> files, const std::shared_ptr<const IndexView>& index);
 
 // Whether the entries that indexEntries() would make of `files` are the
 // index's own entries for these names: every file worth an entry was
