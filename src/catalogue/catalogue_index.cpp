@@ -1,6 +1,5 @@
 #include "catalogue/catalogue_index.hpp"
 
-#include <algorithm>
 #include <utility>
 
 #include "platform/large_pages.hpp"
@@ -272,12 +271,6 @@ std::optional<IndexView> IndexView::parse(std::string bytes) {
     }
     if (!body.ok() || !body.atEnd()) return std::nullopt;
     return view;
-}
-
-const IndexView::Entry* IndexView::find(std::string_view name) const {
-    const auto found = std::lower_bound(entries_.begin(), entries_.end(), name,
-                                        [](const Entry& entry, std::string_view key) { return entry.name < key; });
-    return found != entries_.end() && found->name == name ? &*found : nullptr;
 }
 
 Result<Record> IndexView::outcome(const Entry& entry) const {
