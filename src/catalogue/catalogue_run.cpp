@@ -50,10 +50,10 @@ std::vector<RecordPlace> recordPlaces(const std::vector<FileState>& files) {
             const IndexView::Glance glance = file.kept->index->glance(*file.kept->entry);
             if (glance.timestamp) places.push_back({*glance.timestamp, i});
             else writeSkipLine(file.name, glance.skipReason);
-        } else if (file.outcome) {
-            places.push_back({file.outcome->Timestamp, i});
+        } else if (*file.read) {
+            places.push_back({(*file.read)->Timestamp, i});
         } else {
-            writeSkipLine(file.name, file.outcome.error().message);
+            writeSkipLine(file.name, file.read->error().message);
         }
     }
     std::sort(places.begin(), places.end(), [](const RecordPlace& a, const RecordPlace& b) {
@@ -75,7 +75,7 @@ std::vector<Record> recordsInPlace(const std::vector<FileState>& files, const st
         const std::size_t end = std::min(places.size(), (part + 1) * run);
         for (std::size_t i = part * run; i < end; ++i) {
             const FileState& file = files[places[i].file];
-            records[i] = file.kept ? *file.kept->index->outcome(*file.kept->entry) : *file.outcome;
+            records[i] = file.kept ? *file.kept->index->outcome(*file.kept->entry) : **file.read;
         }
     });
     return records;

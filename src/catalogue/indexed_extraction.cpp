@@ -18,14 +18,14 @@ bool worthKeeping(const Result<Record>& outcome) { return outcome || outcome.err
 
 }  // namespace
 
-Result<Record> outcomeOf(const FileState& file) {
-    return file.kept ? file.kept->index->outcome(*file.kept->entry) : file.outcome;
+FileState fileWithOutcome(std::string name, std::optional<platform::FileStatus> status, Result<Record> outcome) {
+    return {std::move(name), status, std::make_shared<const Result<Record>>(std::move(outcome)), std::nullopt};
 }
 
-void takeKeptOutcome(FileState& file) {
-    if (!file.kept) return;
-    file.outcome = file.kept->index->outcome(*file.kept->entry);
-    file.kept.reset();
+Result<Record> outcomeOf(const FileState& file) {
+    if (file.kept) return file.kept->index->outcome(*file.kept->entry);
+    if (file.read) return *file.read;
+    return fail("not read");
 }
 
 std::vector<FileState> filesWithStatus(std::vector<std::string> names) {
@@ -65,8 +65,10 @@ IndexedExtraction extractWithIndex(std::vector<FileState> listed, const std::sha
             readAt.push_back(i);
         }
     }
-    auto extracted = extractFiles(toRead);
-    for (std::size_t i = 0; i < readAt.size(); ++i) files[readAt[i]].outcome = std::move(extracted[i]);
+    // The outcomes stay together; each file points at its own.
+    const auto extracted = std::make_shared<const std::vector<Result<Record>>>(extractFiles(toRead));
+    for (std::size_t i = 0; i < readAt.size(); ++i)
+        files[readAt[i]].read = std::shared_ptr<const Result<Record>>(extracted, &(*extracted)[i]);
     result.readAt = std::move(readAt);
     return result;
 }
@@ -76,7 +78,7 @@ bool sameEntries(const IndexedExtraction& extraction, std::size_t entriesForThes
     for (const std::size_t i : extraction.readAt) {
         const FileState& file = extraction.files[i];
         if (file.status && file.status->type == platform::FileType::Regular && settledAt(*file.status, listedAt) &&
-            worthKeeping(file.outcome))
+            worthKeeping(*file.read))
             return false;
     }
     return true;
@@ -107,7 +109,7 @@ std::vector<IndexEntry> indexEntries(std::span<const FileState> files, platform:
     for (const FileState& file : files) {
         if (!file.status || file.status->type != platform::FileType::Regular || !settledAt(*file.status, listedAt))
             continue;
-        if (!file.kept && !worthKeeping(file.outcome)) continue;
+        if (!file.kept && !(file.read && worthKeeping(*file.read))) continue;
         IndexEntry entry{file.name, *file.status, std::nullopt, {}};
         if (auto outcome = outcomeOf(file)) entry.record = std::move(*outcome);
         else entry.skipReason = std::move(outcome.error().message);

@@ -19,17 +19,21 @@ struct KeptOutcome {
     const IndexView::Entry* entry = nullptr;
 };
 
+// A file as the catalogue knows it. The outcome is held where it was made:
+// among those of the files read in one batch, or in the index. Tens of
+// thousands of states thus take a third of the memory they would with the
+// outcome in each, and touching memory is much of what a start costs.
 struct FileState {
     std::string name;
     std::optional<platform::FileStatus> status;  // taken before the file was read; nothing when that failed
-    Result<Record> outcome = fail("not read");  // unless `kept` holds it
-    std::optional<KeptOutcome> kept;
+    std::shared_ptr<const Result<Record>> read;  // what reading the file gave
+    std::optional<KeptOutcome> kept;             // or what the index holds
 };
 
-// The file's outcome, wherever it is held.
+FileState fileWithOutcome(std::string name, std::optional<platform::FileStatus> status, Result<Record> outcome);
+
+// The file's outcome, wherever it is held; "not read" when nowhere.
 Result<Record> outcomeOf(const FileState& file);
-// Puts a kept outcome into `outcome`.
-void takeKeptOutcome(FileState& file);
 
 struct IndexedExtraction {
     std::vector<FileState> files;  // one per name, in the order of the names

@@ -136,11 +136,11 @@ TEST(CatalogueIndexFormat, AnyDifferenceInStatusMeansTheFileIsReadAgain) {
 TEST(CatalogueIndexFormat, OnlyFilesReadWholeAndSettledAreKept) {
     const FileTime now{1700000100, 500000000};
     std::vector<FileState> files(5);
-    files[0] = {"old.wav", status(10, {1700000000, 1}), Record{}, std::nullopt};
-    files[1] = {"fresh.wav", status(10, {1700000100, 450000000}), Record{}, std::nullopt};
-    files[2] = {"empty.wav", status(10, {1700000000, 1}), fail("no valid metadata found"), std::nullopt};
-    files[3] = {"locked.wav", status(10, {1700000000, 1}), fail("failed to read file: open locked.wav: denied"), std::nullopt};
-    files[4] = {"gone.wav", std::nullopt, fail("failed to read file: open gone.wav: missing"), std::nullopt};
+    files[0] = fileWithOutcome("old.wav", status(10, {1700000000, 1}), Record{});
+    files[1] = fileWithOutcome("fresh.wav", status(10, {1700000100, 450000000}), Record{});
+    files[2] = fileWithOutcome("empty.wav", status(10, {1700000000, 1}), fail("no valid metadata found"));
+    files[3] = fileWithOutcome("locked.wav", status(10, {1700000000, 1}), fail("failed to read file: open locked.wav: denied"));
+    files[4] = fileWithOutcome("gone.wav", std::nullopt, fail("failed to read file: open gone.wav: missing"));
     const auto entries = indexEntries(files, now);
     ASSERT_EQ(entries.size(), 2u);
     EXPECT_EQ(entries[0].name, "old.wav");
