@@ -17,8 +17,9 @@
 namespace quellin {
 namespace {
 
-void writeSkipLine(const std::string& name, std::string_view reason) {
-    writeLine(Stream::Out, "\u26A0\uFE0F Skipping " + consoleText(name) + ": " + consoleText(reason));
+void addSkipLine(std::string& lines, const std::string& name, std::string_view reason) {
+    if (!lines.empty()) lines += '\n';
+    lines += "\u26A0\uFE0F Skipping " + consoleText(name) + ": " + consoleText(reason);
 }
 
 // After a run limited to the top folder, the old index's entries of the
@@ -44,18 +45,22 @@ struct RecordPlace {
 std::vector<RecordPlace> recordPlaces(const std::vector<FileState>& files) {
     std::vector<RecordPlace> places;
     places.reserve(files.size());
+    // Written at once: a write, and a wake-up of whatever reads the console,
+    // for each of thousands of lines would cost more than the rest here.
+    std::string skipLines;
     for (std::size_t i = 0; i < files.size(); ++i) {
         const FileState& file = files[i];
         if (file.kept) {
             const IndexView::Glance glance = file.kept->index->glance(*file.kept->entry);
             if (glance.timestamp) places.push_back({*glance.timestamp, i});
-            else writeSkipLine(file.name, glance.skipReason);
+            else addSkipLine(skipLines, file.name, glance.skipReason);
         } else if (*file.read) {
             places.push_back({(*file.read)->Timestamp, i});
         } else {
-            writeSkipLine(file.name, file.read->error().message);
+            addSkipLine(skipLines, file.name, file.read->error().message);
         }
     }
+    if (!skipLines.empty()) writeLine(Stream::Out, skipLines);
     std::sort(places.begin(), places.end(), [](const RecordPlace& a, const RecordPlace& b) {
         return a.timestamp != b.timestamp ? a.timestamp > b.timestamp : a.file < b.file;
     });
