@@ -1,6 +1,5 @@
 #include "catalogue/catalogue_index.hpp"
 
-#include <algorithm>
 #include <utility>
 
 #include "platform/large_pages.hpp"
@@ -274,17 +273,17 @@ std::optional<IndexView> IndexView::parse(std::string bytes) {
     return view;
 }
 
-const IndexView::Entry* IndexView::find(std::string_view name) const {
-    const auto found = std::lower_bound(entries_.begin(), entries_.end(), name,
-                                        [](const Entry& entry, std::string_view key) { return entry.name < key; });
-    return found != entries_.end() && found->name == name ? &*found : nullptr;
-}
-
 Result<Record> IndexView::outcome(const Entry& entry) const {
     Reader in(body_.substr(entry.outcomeAt));
     const OutcomeFields fields = readOutcome(in, entry.name);
     if (fields.record) return fields.record->record();
     return fail(std::string(fields.skipReason));
+}
+
+IndexView::Glance IndexView::glance(const Entry& entry) const {
+    Reader in(body_.substr(entry.outcomeAt));
+    if (static_cast<Outcome>(in.byte()) == Outcome::Record) return {in.signedNumber(), {}};
+    return {std::nullopt, in.text()};
 }
 
 IndexEntry IndexView::wholeEntry(const Entry& entry) const {

@@ -59,10 +59,15 @@ public:
     std::string_view folder() const { return folder_; }
     std::uint64_t zone() const { return zone_; }
     std::span<const Entry> entries() const { return entries_; }
-    // The entry for `name`, or nothing.
-    const Entry* find(std::string_view name) const;
     // The entry's record, or the reason its file yields none as the error.
     Result<Record> outcome(const Entry& entry) const;
+    // What a start needs before the records are made, read without copying:
+    // the record's Timestamp, or the skip reason when there is no record.
+    struct Glance {
+        std::optional<std::int64_t> timestamp;
+        std::string_view skipReason;
+    };
+    Glance glance(const Entry& entry) const;
     IndexEntry wholeEntry(const Entry& entry) const;
 
 private:

@@ -1,6 +1,7 @@
 #include "catalogue/catalogue_run.hpp"
 
 #include <algorithm>
+#include <memory>
 #include <string>
 #include <system_error>
 #include <thread>
@@ -9,19 +10,21 @@
 #include "catalogue/index_file.hpp"
 #include "catalogue/indexed_extraction.hpp"
 #include "catalogue/recording_listing.hpp"
+#include "common/all_cores.hpp"
 #include "common/console.hpp"
 #include "platform/large_pages.hpp"
 
 namespace quellin {
 namespace {
 
-void writeSkipLine(const std::string& name, const Error& error) {
-    writeLine(Stream::Out, "\u26A0\uFE0F Skipping " + consoleText(name) + ": " + consoleText(error.message));
+void addSkipLine(std::string& lines, const std::string& name, std::string_view reason) {
+    if (!lines.empty()) lines += '\n';
+    lines += "\u26A0\uFE0F Skipping " + consoleText(name) + ": " + consoleText(reason);
 }
 
 // After a run limited to the top folder, the old index's entries of the
 // sub-folders, which this run did not look at, stay as they are.
-std::vector<IndexEntry> otherEntries(const std::optional<IndexView>& old, FolderDepth depth) {
+std::vector<IndexEntry> otherEntries(const IndexView* old, FolderDepth depth) {
     std::vector<IndexEntry> entries;
     if (depth == FolderDepth::TopOnly && old) {
         for (const IndexView::Entry& entry : old->entries())
@@ -30,19 +33,56 @@ std::vector<IndexEntry> otherEntries(const std::optional<IndexView>& old, Folder
     return entries;
 }
 
-// The records newest first; records of the same moment keep the files'
-// order. Copied once, in their final places.
-std::vector<Record> recordsNewestFirst(const std::vector<FileState>& files) {
-    std::vector<std::size_t> order;
-    order.reserve(files.size());
-    for (std::size_t i = 0; i < files.size(); ++i)
-        if (files[i].outcome) order.push_back(i);
-    std::stable_sort(order.begin(), order.end(), [&files](std::size_t a, std::size_t b) {
-        return files[a].outcome->Timestamp > files[b].outcome->Timestamp;
+// Where each record goes: newest first; records of the same moment keep the
+// files' order.
+struct RecordPlace {
+    std::int64_t timestamp = 0;
+    std::size_t file = 0;
+};
+
+// Writes the skip lines, in the files' order, and tells where each record
+// goes; the records themselves are not made yet.
+std::vector<RecordPlace> recordPlaces(const std::vector<FileState>& files) {
+    std::vector<RecordPlace> places;
+    places.reserve(files.size());
+    // Written at once: a write, and a wake-up of whatever reads the console,
+    // for each of thousands of lines would cost more than the rest here.
+    std::string skipLines;
+    for (std::size_t i = 0; i < files.size(); ++i) {
+        const FileState& file = files[i];
+        if (file.kept) {
+            const IndexView::Glance glance = file.kept->index->glance(*file.kept->entry);
+            if (glance.timestamp) places.push_back({*glance.timestamp, i});
+            else addSkipLine(skipLines, file.name, glance.skipReason);
+        } else if (*file.read) {
+            places.push_back({(*file.read)->Timestamp, i});
+        } else {
+            addSkipLine(skipLines, file.name, file.read->error().message);
+        }
+    }
+    if (!skipLines.empty()) writeLine(Stream::Out, skipLines);
+    std::sort(places.begin(), places.end(), [](const RecordPlace& a, const RecordPlace& b) {
+        return a.timestamp != b.timestamp ? a.timestamp > b.timestamp : a.file < b.file;
     });
+    return places;
+}
+
+// Each record made once, in its final place: a kept one straight from the
+// index's bytes (the files keep theirs there until following needs them).
+// Most of the time goes to the memory of the records' texts, which the cores
+// take side by side, each a run of neighbouring records.
+std::vector<Record> recordsInPlace(const std::vector<FileState>& files, const std::vector<RecordPlace>& places) {
     std::vector<Record> records;
-    platform::reserveLarge(records, order.size());
-    for (const std::size_t i : order) records.push_back(*files[i].outcome);
+    platform::reserveLarge(records, places.size());
+    records.resize(places.size());
+    constexpr std::size_t run = 512;
+    forEachOnAllCores((places.size() + run - 1) / run, [&files, &places, &records](std::size_t part) {
+        const std::size_t end = std::min(places.size(), (part + 1) * run);
+        for (std::size_t i = part * run; i < end; ++i) {
+            const FileState& file = files[places[i].file];
+            records[i] = file.kept ? *file.kept->index->outcome(*file.kept->entry) : **file.read;
+        }
+    });
     return records;
 }
 
@@ -65,11 +105,11 @@ std::expected<Catalogue, EarlyExit> runCatalogue(const CommandLine& options) {
 
     // The index is read while the folder is listed.
     std::optional<IndexLocation> location;
-    std::optional<IndexView> oldIndex;
+    std::shared_ptr<const IndexView> oldIndex;
     const auto readIndex = [&location, &oldIndex] {
         if (auto found = indexLocation()) {
             location = std::move(*found);
-            oldIndex = loadIndex(*location);
+            if (auto loaded = loadIndex(*location)) oldIndex = std::make_shared<const IndexView>(std::move(*loaded));
         }
     };
     std::jthread indexReading;
@@ -89,7 +129,8 @@ std::expected<Catalogue, EarlyExit> runCatalogue(const CommandLine& options) {
     }
     for (const Error& folder : listing->unlistedFolders)
         writeLine(Stream::Out, "\u26A0\uFE0F Skipping folder: " + consoleText(folder.message));
-    const std::vector<std::string>& names = listing->names;
+    std::vector<std::string>& names = listing->names;
+    const std::size_t filesFound = names.size();
     if (names.empty()) {
         writeLine(Stream::Out, "\u26A0\uFE0F No audio files (.wav, .mp3) found in current directory.");
         if (options.depth == FolderDepth::TopOnly && subFoldersHoldRecordings())
@@ -97,8 +138,10 @@ std::expected<Catalogue, EarlyExit> runCatalogue(const CommandLine& options) {
                       "\u26A0\uFE0F Sub-folders hold recordings: start with --recursive (-r) to list them too.");
         return std::unexpected(EarlyExit{0});
     }
-    writeLine(Stream::Out, "\U0001F4C1 Found " + std::to_string(names.size()) + " audio files");
+    writeLine(Stream::Out, "\U0001F4C1 Found " + std::to_string(filesFound) + " audio files");
 
+    // Their status is taken while the index may still be read.
+    std::vector<FileState> listed = filesWithStatus(std::move(names));
     if (indexReading.joinable()) indexReading.join();
     // The old entries for the names this run looks up: all of them, or
     // those of the top folder.
@@ -108,15 +151,14 @@ std::expected<Catalogue, EarlyExit> runCatalogue(const CommandLine& options) {
             if (options.depth == FolderDepth::Recursive || entry.name.find('/') == std::string_view::npos)
                 ++entriesLookedAt;
     }
-    IndexedExtraction extraction = extractWithIndex(names, oldIndex ? &*oldIndex : nullptr);
+    IndexedExtraction extraction = extractWithIndex(std::move(listed), oldIndex);
     std::vector<FileState>& files = extraction.files;
 
     Catalogue catalogue;
-    catalogue.filesFound = names.size();
-    for (const FileState& file : files)
-        if (!file.outcome) writeSkipLine(file.name, file.outcome.error());
+    catalogue.filesFound = filesFound;
+    const std::vector<RecordPlace> places = recordPlaces(files);
     if (location) {
-        catalogue.otherEntries = otherEntries(oldIndex, options.depth);
+        catalogue.otherEntries = otherEntries(oldIndex.get(), options.depth);
         // Written only when it says something new, so an unchanged folder
         // costs no write at all.
         if (!oldIndex || !sameEntries(extraction, entriesLookedAt, listedAt)) {
@@ -125,7 +167,7 @@ std::expected<Catalogue, EarlyExit> runCatalogue(const CommandLine& options) {
                 writeLine(Stream::Err, "\u26A0\uFE0F Could not save the index: " + saved.error().message);
         }
     }
-    catalogue.records = recordsNewestFirst(files);
+    catalogue.records = recordsInPlace(files, places);
     catalogue.files = std::move(files);
     catalogue.listedAt = listedAt;
     catalogue.index = std::move(location);

@@ -10,7 +10,6 @@
 #include "catalogue/line_condenser.hpp"
 #include "platform/byte_pairs.hpp"
 #include "platform/file_reader.hpp"
-#include "platform/file_size.hpp"
 
 namespace quellin {
 namespace {
@@ -223,7 +222,7 @@ Result<Record> extractDataFromFile(const std::string& fileName) {
     auto record = file->seekable() ? recordFromFile(*file, fileName) : recordFromStream(*file, fileName);
     if (!record) return std::unexpected(wrap("failed to read file", record.error()));
     if (!*record) return fail("no valid metadata found");
-    if (const auto size = platform::fileSize(fileName)) (*record)->Size = *size;
+    if (const auto size = file->currentSize()) (*record)->Size = *size;
     return std::move(**record);
 }
 

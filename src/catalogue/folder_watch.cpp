@@ -53,7 +53,7 @@ FolderWatch::FolderWatch(FolderDepth depth, std::vector<FileState> files, platfo
                          std::optional<IndexLocation> index, std::vector<IndexEntry> otherEntries)
     : depth_(depth), index_(std::move(index)), otherEntries_(std::move(otherEntries)) {
     for (FileState& file : files)
-        known_.insert_or_assign(std::move(file.name), Known{file.status, std::move(file.outcome), listedAt});
+        known_.insert_or_assign(std::move(file.name), Known{file.status, outcomeOf(file), listedAt});
 }
 
 LookResult FolderWatch::look() {
@@ -133,7 +133,7 @@ void FolderWatch::saveIndex(platform::FileTime listedAt) {
     for (const auto& [name, file] : known_) {
         // A status that might not show a change made right after it was
         // taken is not trusted to the index.
-        if (file.status && settledAt(*file.status, file.takenAt)) files.push_back({name, file.status, file.outcome});
+        if (file.status && settledAt(*file.status, file.takenAt)) files.push_back(fileWithOutcome(name, file.status, file.outcome));
     }
     CatalogueIndex index{index_->folder, index_->zone, indexEntries(files, listedAt)};
     index.entries.insert(index.entries.end(), otherEntries_.begin(), otherEntries_.end());

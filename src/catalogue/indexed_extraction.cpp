@@ -18,33 +18,57 @@ bool worthKeeping(const Result<Record>& outcome) { return outcome || outcome.err
 
 }  // namespace
 
-IndexedExtraction extractWithIndex(const std::vector<std::string>& names, const IndexView* index) {
-    IndexedExtraction result;
-    std::vector<FileState>& files = result.files;
+FileState fileWithOutcome(std::string name, std::optional<platform::FileStatus> status, Result<Record> outcome) {
+    return {std::move(name), status, std::make_shared<const Result<Record>>(std::move(outcome)), std::nullopt};
+}
+
+Result<Record> outcomeOf(const FileState& file) {
+    if (file.kept) return file.kept->index->outcome(*file.kept->entry);
+    if (file.read) return *file.read;
+    return fail("not read");
+}
+
+std::vector<FileState> filesWithStatus(std::vector<std::string> names) {
+    std::vector<FileState> files;
     platform::reserveLarge(files, names.size());
     files.resize(names.size());
-    for (std::size_t i = 0; i < names.size(); ++i) files[i].name = names[i];
+    for (std::size_t i = 0; i < names.size(); ++i) files[i].name = std::move(names[i]);
     // Taking the status of tens of thousands of files is most of what a start
     // on an unchanged folder costs: the file system's name look-ups run side
     // by side.
     forEachOnAllCores(files.size(), [&files](std::size_t i) {
         if (auto status = platform::fileStatus(files[i].name)) files[i].status = *status;
     });
+    return files;
+}
+
+IndexedExtraction extractWithIndex(std::vector<FileState> listed, const std::shared_ptr<const IndexView>& index) {
+    IndexedExtraction result;
+    result.files = std::move(listed);
+    std::vector<FileState>& files = result.files;
     std::vector<std::string> toRead;
     std::vector<std::size_t> readAt;
-    for (std::size_t i = 0; i < names.size(); ++i) {
+    // Both lists are in ascending byte order: one walk through the entries
+    // finds every name's.
+    std::span<const IndexView::Entry> entries;
+    if (index) entries = index->entries();
+    auto entry = entries.begin();
+    for (std::size_t i = 0; i < files.size(); ++i) {
         FileState& file = files[i];
-        const IndexView::Entry* entry = index != nullptr && file.status ? index->find(file.name) : nullptr;
-        if (entry != nullptr && unchangedFile(entry->status, *file.status)) {
-            file.outcome = index->outcome(*entry);
+        while (entry != entries.end() && entry->name < file.name) ++entry;
+        const bool found = entry != entries.end() && entry->name == file.name;
+        if (found && file.status && unchangedFile(entry->status, *file.status)) {
+            file.kept = KeptOutcome{index, &*entry};
             ++result.entriesUsed;
         } else {
             toRead.push_back(file.name);
             readAt.push_back(i);
         }
     }
-    auto extracted = extractFiles(toRead);
-    for (std::size_t i = 0; i < readAt.size(); ++i) files[readAt[i]].outcome = std::move(extracted[i]);
+    // The outcomes stay together; each file points at its own.
+    const auto extracted = std::make_shared<const std::vector<Result<Record>>>(extractFiles(toRead));
+    for (std::size_t i = 0; i < readAt.size(); ++i)
+        files[readAt[i]].read = std::shared_ptr<const Result<Record>>(extracted, &(*extracted)[i]);
     result.readAt = std::move(readAt);
     return result;
 }
@@ -54,7 +78,7 @@ bool sameEntries(const IndexedExtraction& extraction, std::size_t entriesForThes
     for (const std::size_t i : extraction.readAt) {
         const FileState& file = extraction.files[i];
         if (file.status && file.status->type == platform::FileType::Regular && settledAt(*file.status, listedAt) &&
-            worthKeeping(file.outcome))
+            worthKeeping(*file.read))
             return false;
     }
     return true;
@@ -85,10 +109,10 @@ std::vector<IndexEntry> indexEntries(std::span<const FileState> files, platform:
     for (const FileState& file : files) {
         if (!file.status || file.status->type != platform::FileType::Regular || !settledAt(*file.status, listedAt))
             continue;
-        if (!worthKeeping(file.outcome)) continue;
+        if (!file.kept && !(file.read && worthKeeping(*file.read))) continue;
         IndexEntry entry{file.name, *file.status, std::nullopt, {}};
-        if (file.outcome) entry.record = *file.outcome;
-        else entry.skipReason = file.outcome.error().message;
+        if (auto outcome = outcomeOf(file)) entry.record = std::move(*outcome);
+        else entry.skipReason = std::move(outcome.error().message);
         entries.push_back(std::move(entry));
     }
     return entries;

@@ -1,5 +1,6 @@
 #pragma once
 // Extraction that reads only the files the index cannot answer for.
+#include <memory>
 #include <optional>
 #include <span>
 #include <string>
@@ -11,11 +12,28 @@
 
 namespace quellin {
 
+// An outcome that the index holds, turned into a record only when it is
+// asked for: a start makes each record once, in its final place.
+struct KeptOutcome {
+    std::shared_ptr<const IndexView> index;
+    const IndexView::Entry* entry = nullptr;
+};
+
+// A file as the catalogue knows it. The outcome is held where it was made:
+// among those of the files read in one batch, or in the index. Tens of
+// thousands of states thus take a third of the memory they would with the
+// outcome in each, and touching memory is much of what a start costs.
 struct FileState {
     std::string name;
     std::optional<platform::FileStatus> status;  // taken before the file was read; nothing when that failed
-    Result<Record> outcome = fail("not read");
+    std::shared_ptr<const Result<Record>> read;  // what reading the file gave
+    std::optional<KeptOutcome> kept;             // or what the index holds
 };
+
+FileState fileWithOutcome(std::string name, std::optional<platform::FileStatus> status, Result<Record> outcome);
+
+// The file's outcome, wherever it is held; "not read" when nowhere.
+Result<Record> outcomeOf(const FileState& file);
 
 struct IndexedExtraction {
     std::vector<FileState> files;  // one per name, in the order of the names
@@ -23,9 +41,13 @@ struct IndexedExtraction {
     std::vector<std::size_t> readAt;  // the files that were read
 };
 
+// A state for each name, in the names' order, with the file's status.
+std::vector<FileState> filesWithStatus(std::vector<std::string> names);
+
 // A file whose status matches its entry in `index` (when there is one)
-// takes the entry's outcome; the others are read, all in one batch.
-IndexedExtraction extractWithIndex(const std::vector<std::string>& names, const IndexView* index);
+// keeps the entry's outcome; the others are read, all in one batch. The
+// files are in ascending byte order of name, as the index's entries are.
+IndexedExtraction extractWithIndex(std::vector<FileState> files, const std::shared_ptr<const IndexView>& index);
 
 // Whether the entries that indexEntries() would make of `files` are the
 // index's own entries for these names: every file worth an entry was

@@ -30,6 +30,9 @@ public:
     // The size the system gave when the file was opened (seekable files).
     std::uint64_t size() const { return size_; }
 
+    // The size the file has now, asked of the open file: no name to look up.
+    Result<std::int64_t> currentSize() const;
+
     // The next bytes from the start; 0 at the end.
     Result<std::size_t> read(std::span<char> into);
     // Bytes from `offset` (seekable files only); fewer at the end.

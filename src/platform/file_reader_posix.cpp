@@ -59,6 +59,12 @@ void FileReader::close() noexcept {
     handle_ = -1;
 }
 
+Result<std::int64_t> FileReader::currentSize() const {
+    struct stat status {};
+    if (::fstat(static_cast<int>(handle_), &status) != 0) return systemError("stat", path_, errno);
+    return static_cast<std::int64_t>(status.st_size);
+}
+
 Result<std::size_t> FileReader::read(std::span<char> into) {
     for (;;) {
         const ssize_t got = ::read(static_cast<int>(handle_), into.data(), into.size());

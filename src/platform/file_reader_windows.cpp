@@ -62,6 +62,12 @@ void FileReader::close() noexcept {
     handle_ = closed;
 }
 
+Result<std::int64_t> FileReader::currentSize() const {
+    LARGE_INTEGER size{};
+    if (!GetFileSizeEx(native(handle_), &size)) return systemError("stat", path_, GetLastError());
+    return static_cast<std::int64_t>(size.QuadPart);
+}
+
 Result<std::size_t> FileReader::read(std::span<char> into) {
     DWORD got = 0;
     const auto want = static_cast<DWORD>(std::min<std::size_t>(into.size(), 1u << 30));

@@ -9,20 +9,26 @@
 
 namespace quellin::platform {
 
-// A hint: asks for large pages under the whole 2 MiB blocks inside the range
-// where the system offers them on request; otherwise does nothing.
+// A hint: asks for large pages under the whole 2 MiB blocks of the pages the
+// range touches, where the system offers them on request; otherwise does
+// nothing.
 void adviseLargePages(const void* start, std::size_t bytes);
 
-// reserve(), with the hint for the room reserved, given before it is touched.
+// At least `bytes`: the size of an allocation whose every block can be
+// backed by large pages.
+std::size_t largeAllocationSize(std::size_t bytes);
+
+// reserve() of at least `count`, with the hint for the room reserved, given
+// before it is touched.
 template <typename T>
 void reserveLarge(std::vector<T>& values, std::size_t count) {
-    values.reserve(count);
+    values.reserve(largeAllocationSize(count * sizeof(T)) / sizeof(T));
     adviseLargePages(values.data(), values.capacity() * sizeof(T));
 }
 
 inline void reserveLarge(std::string& text, std::size_t size) {
-    text.reserve(size);
-    adviseLargePages(text.data(), text.capacity());
+    text.reserve(largeAllocationSize(size + 1) - 1);  // and its terminating zero
+    adviseLargePages(text.data(), text.capacity() + 1);
 }
 
 }  // namespace quellin::platform

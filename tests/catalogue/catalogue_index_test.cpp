@@ -47,21 +47,28 @@ TEST(CatalogueIndexFormat, WhatIsWrittenComesBack) {
     ASSERT_TRUE(decoded.has_value());
     EXPECT_EQ(*decoded, index);
 
-    // Read in place: each entry is found by its name, and its outcome is
-    // what was written.
+    // Read in place: the entries keep their names and order, and each
+    // outcome, whole or glanced at, is what was written.
     const auto view = IndexView::parse(encodeIndex(index));
     ASSERT_TRUE(view.has_value());
     EXPECT_EQ(view->folder(), index.folder);
-    for (const IndexEntry& entry : index.entries) {
-        const IndexView::Entry* found = view->find(entry.name);
-        ASSERT_NE(found, nullptr) << entry.name;
-        EXPECT_EQ(found->status, entry.status);
-        const Result<Record> outcome = view->outcome(*found);
-        if (entry.record) EXPECT_EQ(outcome, *entry.record);
-        else EXPECT_EQ(outcome.error().message, entry.skipReason);
+    ASSERT_EQ(view->entries().size(), index.entries.size());
+    for (std::size_t i = 0; i < index.entries.size(); ++i) {
+        const IndexEntry& entry = index.entries[i];
+        const IndexView::Entry& found = view->entries()[i];
+        EXPECT_EQ(found.name, entry.name);
+        EXPECT_EQ(found.status, entry.status);
+        const Result<Record> outcome = view->outcome(found);
+        const IndexView::Glance glance = view->glance(found);
+        if (entry.record) {
+            EXPECT_EQ(outcome, *entry.record);
+            EXPECT_EQ(glance.timestamp, entry.record->Timestamp);
+        } else {
+            EXPECT_EQ(outcome.error().message, entry.skipReason);
+            EXPECT_EQ(glance.timestamp, std::nullopt);
+            EXPECT_EQ(glance.skipReason, entry.skipReason);
+        }
     }
-    EXPECT_EQ(view->find("d.wav"), nullptr);
-    EXPECT_EQ(view->find("sub"), nullptr);
 
     const CatalogueIndex empty{"/", 0, {}};
     EXPECT_EQ(decodeIndex(encodeIndex(empty)), empty);
@@ -129,11 +136,11 @@ TEST(CatalogueIndexFormat, AnyDifferenceInStatusMeansTheFileIsReadAgain) {
 TEST(CatalogueIndexFormat, OnlyFilesReadWholeAndSettledAreKept) {
     const FileTime now{1700000100, 500000000};
     std::vector<FileState> files(5);
-    files[0] = {"old.wav", status(10, {1700000000, 1}), Record{}};
-    files[1] = {"fresh.wav", status(10, {1700000100, 450000000}), Record{}};
-    files[2] = {"empty.wav", status(10, {1700000000, 1}), fail("no valid metadata found")};
-    files[3] = {"locked.wav", status(10, {1700000000, 1}), fail("failed to read file: open locked.wav: denied")};
-    files[4] = {"gone.wav", std::nullopt, fail("failed to read file: open gone.wav: missing")};
+    files[0] = fileWithOutcome("old.wav", status(10, {1700000000, 1}), Record{});
+    files[1] = fileWithOutcome("fresh.wav", status(10, {1700000100, 450000000}), Record{});
+    files[2] = fileWithOutcome("empty.wav", status(10, {1700000000, 1}), fail("no valid metadata found"));
+    files[3] = fileWithOutcome("locked.wav", status(10, {1700000000, 1}), fail("failed to read file: open locked.wav: denied"));
+    files[4] = fileWithOutcome("gone.wav", std::nullopt, fail("failed to read file: open gone.wav: missing"));
     const auto entries = indexEntries(files, now);
     ASSERT_EQ(entries.size(), 2u);
     EXPECT_EQ(entries[0].name, "old.wav");

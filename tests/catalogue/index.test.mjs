@@ -237,6 +237,38 @@ test('an entry whose file is unchanged is taken as it stands, without reading th
   }
 });
 
+test('with sub-folders, each file takes its own entry, in a top-only start as in a recursive one', async () => {
+  // "a.wav" < "a/b.wav" < "a0.wav" in byte order: the top folder's names and
+  // the sub-folders' interleave in the index.
+  const dir = makeFolder({
+    'a.wav': call('0911111111', '20:00:00'),
+    'a/b.wav': call('0922222222', '21:00:00'),
+    'a0.wav': call('0933333333', '22:00:00'),
+    'sub/z.wav': call('0944444444', '23:00:00'),
+    'zz.wav': 'no metadata',
+  });
+  const cache = cacheFolder();
+  const channels = ({ records }) => records.map((record) => `${record.Filename} ${record.Channel}`);
+  try {
+    for (const name of ['a.wav', 'a/b.wav', 'a0.wav', 'sub/z.wav', 'zz.wav']) {
+      utimesSync(join(dir, name), anHourAgo, anHourAgo);
+    }
+    await settle();
+    await start(dir, cache, { args: ['--recursive'] });
+    const [path] = indexFiles(cache);
+    rewriteIndex(path, (body) => Buffer.from(body.toString('latin1').replaceAll('SRV1', 'SRV9'), 'latin1'));
+    for (const args of [[], ['--recursive']]) {
+      const indexed = await start(dir, cache, { args });
+      const full = await start(dir, cacheFolder(), { args: [...args, '--no-index'] });
+      assert.deepEqual(indexed.lines, full.lines, args.join(' '));
+      assert.deepEqual(channels(indexed), channels(full).map((line) => line.replace('SRV1', 'SRV9')), args.join(' '));
+    }
+  } finally {
+    removeFolder(dir);
+    rmSync(cache, { recursive: true, force: true });
+  }
+});
+
 test('an index from another folder is not used', async () => {
   const one = makeFolder({ 'a.wav': call('0911111111') });
   const two = makeFolder({ 'a.wav': call('0922222222') });
