@@ -44,7 +44,11 @@ void adviseLargePages([[maybe_unused]] const void* start, [[maybe_unused]] std::
     // already, so that block's first page is a small one and the block would
     // stay small pages; it is made one large page now, its bytes kept.
     // (MADV_COLLAPSE, Linux 6.1; older systems refuse it.)
-    constexpr int collapse = 25;
+#ifdef MADV_COLLAPSE
+    constexpr int collapse = MADV_COLLAPSE;
+#else
+    constexpr int collapse = 25;  // its value in Linux, for older headers
+#endif
     ::madvise(reinterpret_cast<void*>(begin), block, collapse);
 #endif
 }

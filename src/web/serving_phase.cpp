@@ -3,7 +3,10 @@
 #include <chrono>
 #include <cstdlib>
 #include <exception>
+#include <memory>
 #include <string>
+#include <system_error>
+#include <thread>
 
 #include "calendar/local_display.hpp"
 #include "common/console.hpp"
@@ -55,6 +58,23 @@ Result<std::string> accessKeyFor(KeyRenewal renewal) {
     return makeAccessKey();
 }
 
+// The page asks for its records in columns as soon as it is open: they are
+// made beside the start of serving rather than on that first request. Without
+// a thread, or without the memory, the first request makes them.
+void prepareRecordColumns(std::shared_ptr<const RecordsSnapshot> snapshot) {
+    try {
+        std::thread([snapshot = std::move(snapshot)] {
+            try {
+                snapshot->recordColumns();
+            } catch (const std::exception&) {
+                // Left to the first request, which tries again.
+            }
+        }).detach();
+    } catch (const std::system_error&) {
+        // No thread: the first request makes them.
+    }
+}
+
 }  // namespace
 
 int runServingPhase(Catalogue& catalogue, const CommandLine& options) {
@@ -103,6 +123,7 @@ int runServingPhase(Catalogue& catalogue, const CommandLine& options) {
     std::string address =
         "http://127.0.0.1:" + std::to_string(state->listener.port) + "/?key=" + state->site.accessKey;
     writeLine(Stream::Out, "🌐 Starting server at " + address);
+    prepareRecordColumns(state->site.records->current());
     auto opened = platform::openBrowser(address);
     if (opened) writeLine(Stream::Out, "✅ Opened in browser");
     writeLine(Stream::Out, "\n✅ Processed " + std::to_string(accepted) + " of " +
