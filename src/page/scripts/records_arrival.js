@@ -72,39 +72,26 @@ async function recordColumnsAnswer() {
   }
 }
 
-// Runs `then` once the shell is painted, or soon in a tab that paints nothing.
-function afterFirstPaint(then) {
-  let done = false;
-  const once = () => {
-    if (!done) then();
-    done = true;
-  };
-  requestAnimationFrame(() => setTimeout(once));
-  setTimeout(once, 100);
-}
-
 // Puts the arrived records in RECORDS, then `start`s the views. Without them
 // the page starts with what RECORDS holds and asks at once for the whole
-// list, as live updates do. The answer is read after the shell's first
-// paint, which its parsing would otherwise hold back.
-function takeRecordsWhenArrived(start) {
-  afterFirstPaint(async () => {
-    const answer = await recordColumnsAnswer();
-    performance.mark('records-received');
-    const records = recordsFromColumns(answer);
-    if (records !== null) {
-      for (let i = 0; i < records.length; i++) RECORDS[i] = records[i];
-      liveVersion = String(answer.version);
-    } else {
-      liveVersion = '';
-    }
-    performance.mark('records-taken');
-    // Views shown while the records travelled worked from an empty list.
-    forgetRecordsDerivedData();
-    filteredRecordings = RECORDS.slice();
-    start();
-    performance.mark('records-shown');
-    qs('#main-content').removeAttribute('aria-busy');
-    if (records === null) scheduleChangesLook(0);
-  });
+// list, as live updates do. A large answer arrives after the shell is
+// painted; a small one may come before, and then both are painted at once.
+async function takeRecordsWhenArrived(start) {
+  const answer = await recordColumnsAnswer();
+  performance.mark('records-received');
+  const records = recordsFromColumns(answer);
+  if (records !== null) {
+    for (let i = 0; i < records.length; i++) RECORDS[i] = records[i];
+    liveVersion = String(answer.version);
+  } else {
+    liveVersion = '';
+  }
+  performance.mark('records-taken');
+  // Views shown while the records travelled worked from an empty list.
+  forgetRecordsDerivedData();
+  filteredRecordings = RECORDS.slice();
+  start();
+  performance.mark('records-shown');
+  qs('#main-content').removeAttribute('aria-busy');
+  if (records === null) scheduleChangesLook(0);
 }
