@@ -26,13 +26,15 @@ std::string wholeList(const RecordsSnapshot& snapshot) {
 
 RecordsSnapshot::RecordsSnapshot(std::uint64_t version, std::string todayJalali, std::vector<Record> records,
                                  std::string_view pageTemplate)
-    : version_(version), todayJalali_(std::move(todayJalali)), records_(std::move(records)), pageTemplate_(pageTemplate) {
-    byFilename_.reserve(records_.size());
-    for (std::size_t i = 0; i < records_.size(); ++i)
-        if (!records_[i].Filename.empty()) byFilename_.emplace(records_[i].Filename, i);
-}
+    : version_(version), todayJalali_(std::move(todayJalali)), records_(std::move(records)), pageTemplate_(pageTemplate) {}
 
 std::optional<std::size_t> RecordsSnapshot::positionOf(std::string_view filename) const {
+    // Made on the first look-up, after the start rather than before it.
+    std::call_once(byFilenameOnce_, [this] {
+        byFilename_.reserve(records_.size());
+        for (std::size_t i = 0; i < records_.size(); ++i)
+            if (!records_[i].Filename.empty()) byFilename_.emplace(records_[i].Filename, i);
+    });
     const auto found = byFilename_.find(filename);
     if (found == byFilename_.end()) return std::nullopt;
     return found->second;

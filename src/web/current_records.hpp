@@ -41,7 +41,8 @@ private:
     std::string todayJalali_;
     std::vector<Record> records_;
     std::string_view pageTemplate_;
-    std::unordered_map<std::string_view, std::size_t> byFilename_;
+    mutable std::once_flag byFilenameOnce_;
+    mutable std::unordered_map<std::string_view, std::size_t> byFilename_;
     mutable std::once_flag htmlOnce_;
     mutable std::once_flag jsonOnce_;
     mutable std::once_flag columnsOnce_;
