@@ -70,8 +70,11 @@ test('an added recording appears in the changes, the records and the page, newes
     assert.deepEqual(changes.removed, []);
     assert.equal(changes.total, 2);
     assert.deepEqual(names(await json(server, `/api/records`)), ['b.wav', 'a.wav']);
-    const page = await (await fetchFrom(server, '/')).text();
-    assert.ok(page.includes('"Filename":"b.wav"'));
+    // A page opened now gets the new list, at the version of these changes.
+    const columns = await json(server, '/api/record-columns');
+    const filenames = Array.isArray(columns.Filename) ? columns.Filename : columns.Filename.at.map((i) => columns.Filename.values[i]);
+    assert.deepEqual(filenames, ['b.wav', 'a.wav']);
+    assert.equal(columns.version, changes.version);
   }));
 
 test('a recording still being written is read only once it stops changing', () =>
