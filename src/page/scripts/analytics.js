@@ -12,8 +12,8 @@ const ANALYTICS_DIRECTIONS = [
 ];
 
 // The chart data depends on RECORDS alone, so it is worked out when the
-// browser is first idle after start-up or at the first visit if that comes
-// sooner, and reused by every visit until the records change.
+// browser is first idle after the records are in or at the first visit if
+// that comes sooner, and reused by every visit until the records change.
 let analyticsData = null;
 
 function prepareAnalyticsData() {
@@ -21,7 +21,10 @@ function prepareAnalyticsData() {
   return analyticsData;
 }
 
-if (typeof requestIdleCallback === 'function') requestIdleCallback(prepareAnalyticsData);
+// Called once the records are in and the first view is drawn.
+function prepareAnalyticsWhenIdle() {
+  if (typeof requestIdleCallback === 'function') requestIdleCallback(prepareAnalyticsData);
+}
 
 function channelBarLabel(channel) {
   const cut = channel.indexOf('(');

@@ -515,7 +515,8 @@ function exportRecordsCSV() {
 
 // ---- Wiring -----------------------------------------------------------------
 
-function attachRecordingsHandlers() {
+// Called once the records are in and the first view is drawn.
+function prepareSearchWhenIdle() {
   // Prepared while the page is idle, after the dashboard has been drawn, so
   // that the first keystroke costs what the later ones do.
   const prepare = () => {
@@ -534,6 +535,9 @@ function attachRecordingsHandlers() {
   // before the user is likely to type.
   if (typeof requestIdleCallback === 'function') requestIdleCallback(prepare, { timeout: 1000 });
   else setTimeout(prepare, 0);
+}
+
+function attachRecordingsHandlers() {
   for (const id of ['#rec-search', '#rec-channel', '#rec-dir', '#rec-date-preset']) {
     qs(id).addEventListener('input', applyFilters);
     qs(id).addEventListener('change', applyFilters);

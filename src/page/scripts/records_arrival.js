@@ -94,4 +94,9 @@ async function takeRecordsWhenArrived(start) {
   performance.mark('records-shown');
   qs('#main-content').removeAttribute('aria-busy');
   if (records === null) scheduleChangesLook(0);
+  // Work for later views waits for idle time after the drawn view's frame.
+  requestAnimationFrame(() => {
+    prepareSearchWhenIdle();
+    prepareAnalyticsWhenIdle();
+  });
 }
