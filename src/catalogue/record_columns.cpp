@@ -1,7 +1,5 @@
 #include "catalogue/record_columns.hpp"
 
-#include <charconv>
-#include <iterator>
 #include <string_view>
 #include <unordered_map>
 #include <vector>
@@ -12,13 +10,6 @@
 namespace quellin {
 namespace {
 
-template <typename Integer>
-void appendInteger(std::string& out, Integer value) {
-    char digits[24];
-    const auto written = std::to_chars(std::begin(digits), std::end(digits), value);
-    out.append(digits, written.ptr);
-}
-
 void appendIntegers(std::string& out, std::string_view name, std::span<const Record> records,
                     std::int64_t Record::*member) {
     out += ",\"";
@@ -26,7 +17,7 @@ void appendIntegers(std::string& out, std::string_view name, std::span<const Rec
     out += "\":[";
     for (std::size_t i = 0; i < records.size(); ++i) {
         if (i > 0) out += ',';
-        appendInteger(out, records[i].*member);
+        appendJsonNumber(out, records[i].*member);
     }
     out += ']';
 }
@@ -72,7 +63,7 @@ void appendTexts(std::string& out, std::string_view name, std::span<const Record
     out += "],\"at\":[";
     for (std::size_t i = 0; i < at.size(); ++i) {
         if (i > 0) out += ',';
-        appendInteger(out, at[i]);
+        appendJsonNumber(out, std::uint64_t{at[i]});
     }
     out += "]}";
 }
@@ -83,9 +74,9 @@ std::string encodeRecordColumns(std::span<const Record> records, std::uint64_t v
     std::string out;
     platform::reserveLarge(out, 128 + encodedSizeHint(records, JsonLayout::Compact) / 2);
     out += "{\"version\":";
-    appendInteger(out, version);
+    appendJsonNumber(out, version);
     out += ",\"count\":";
-    appendInteger(out, records.size());
+    appendJsonNumber(out, std::uint64_t{records.size()});
     appendIntegers(out, "Timestamp", records, &Record::Timestamp);
     appendTexts(out, "Date", records, &Record::Date);
     appendTexts(out, "Time", records, &Record::Time);

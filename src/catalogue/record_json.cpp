@@ -13,6 +13,13 @@
 namespace quellin {
 namespace {
 
+template <typename Integer>
+void appendInteger(std::string& out, Integer value) {
+    char digits[24];
+    const auto written = std::to_chars(std::begin(digits), std::end(digits), value);
+    out.append(digits, written.ptr);
+}
+
 void appendHexEscape(std::string& out, unsigned value) {
     static constexpr char digits[] = "0123456789abcdef";
     out += "\\u";
@@ -84,9 +91,7 @@ public:
     }
     void integer(std::string_view name, std::int64_t value) {
         key(name);
-        char digits[24];
-        const auto written = std::to_chars(std::begin(digits), std::end(digits), value);
-        out_.append(digits, written.ptr);
+        appendJsonNumber(out_, value);
     }
 
 private:
@@ -163,5 +168,8 @@ std::string encodeJsonString(std::string_view text) {
 }
 
 void appendJsonString(std::string& out, std::string_view text) { appendString(out, text); }
+
+void appendJsonNumber(std::string& out, std::int64_t value) { appendInteger(out, value); }
+void appendJsonNumber(std::string& out, std::uint64_t value) { appendInteger(out, value); }
 
 }  // namespace quellin

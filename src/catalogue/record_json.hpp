@@ -1,5 +1,6 @@
 #pragma once
 // The record list as JSON: the one data format the server and the page share.
+#include <cstdint>
 #include <span>
 #include <string>
 #include <string_view>
@@ -21,5 +22,8 @@ std::size_t encodedSizeHint(std::span<const Record> records, JsonLayout layout);
 std::string encodeJsonString(std::string_view text);
 // The same at the end of `out`.
 void appendJsonString(std::string& out, std::string_view text);
+// A JSON number at the end of `out`.
+void appendJsonNumber(std::string& out, std::int64_t value);
+void appendJsonNumber(std::string& out, std::uint64_t value);
 
 }  // namespace quellin
