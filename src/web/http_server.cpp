@@ -40,6 +40,8 @@ void refuseBusy(tcp::socket& socket) {
     socket.close(ec);
 }
 
+}  // namespace
+
 class Acceptor {
 public:
     Acceptor(Listener& listener, const Site& site, const ServerLimits& limits)
@@ -81,11 +83,13 @@ private:
 
     Listener& listener_;
     const Site& site_;
-    const ServerLimits& limits_;
+    const ServerLimits limits_;
     ConnectionTable table_;
     asio::steady_timer backoff_;
     std::chrono::milliseconds pause_{0};
 };
+
+namespace {
 
 // Runs the context until it is stopped; a handler that throws (memory ran
 // out) costs its own connection only.
@@ -105,10 +109,14 @@ unsigned poolSize() {
 
 }  // namespace
 
-Result<void> serveForever(Listener& listener, const Site& site, const ServerLimits& limits) {
+Acceptor& startAccepting(Listener& listener, const Site& site, const ServerLimits& limits) {
     // Never destroyed: connections still refer to it while the process exits.
     auto* acceptor = new Acceptor(listener, site, limits);
     acceptor->acceptNext();
+    return *acceptor;
+}
+
+Result<void> serveForever(Listener& listener, Acceptor& acceptor) {
     std::vector<std::thread> pool;
     for (unsigned i = 1; i < poolSize(); ++i) {
         try {
@@ -119,7 +127,7 @@ Result<void> serveForever(Listener& listener, const Site& site, const ServerLimi
     }
     runContext(*listener.context);
     for (auto& thread : pool) thread.join();
-    if (acceptor->failure) return fail(acceptor->failure->message(), *acceptor->failure);
+    if (acceptor.failure) return fail(acceptor.failure->message(), *acceptor.failure);
     return fail("listener closed");
 }
 

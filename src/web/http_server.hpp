@@ -19,8 +19,16 @@ struct ServerLimits {
     ConnectionDeadlines deadlines;
 };
 
-// Returns only when the listener can no longer accept connections. `site`
-// must live until the process ends.
-Result<void> serveForever(Listener& listener, const Site& site, const ServerLimits& limits = {});
+class Acceptor;
+
+// Puts the first accept in place: a client that connects from now on is
+// taken as soon as serveForever runs. Called before the address is made
+// known, so no client connects while the accept is being set up (Wine can
+// lose a connection that arrives just then). `site` must live until the
+// process ends.
+Acceptor& startAccepting(Listener& listener, const Site& site, const ServerLimits& limits = {});
+
+// Returns only when the listener can no longer accept connections.
+Result<void> serveForever(Listener& listener, Acceptor& acceptor);
 
 }  // namespace quellin::web

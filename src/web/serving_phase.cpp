@@ -120,6 +120,7 @@ int runServingPhase(Catalogue& catalogue, const CommandLine& options) {
         writeLine(Stream::Out, "port " + std::to_string(preferred) + " is busy; using " +
                                    std::to_string(state->listener.port));
     }
+    Acceptor& acceptor = startAccepting(state->listener, state->site);
     std::string address =
         "http://127.0.0.1:" + std::to_string(state->listener.port) + "/?key=" + state->site.accessKey;
     writeLine(Stream::Out, "🌐 Starting server at " + address);
@@ -135,7 +136,7 @@ int runServingPhase(Catalogue& catalogue, const CommandLine& options) {
                                                               std::move(catalogue.otherEntries)));
     }
 
-    auto served = serveForever(state->listener, state->site);
+    auto served = serveForever(state->listener, acceptor);
     boost::system::error_code ignored;
     state->listener.acceptor.close(ignored);
     writeLine(Stream::Err, "❌ Server error: " + (served ? std::string("listener closed") : served.error().message));
