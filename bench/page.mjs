@@ -3,12 +3,13 @@
 //
 // Dashboard: the time from navigation to the first frame that shows the drawn
 // dashboard (its totals, latest recordings and both charts), and to the first
-// contentful paint (the shell). The page as the program serves it fetches its
-// records in columns; it is compared in the same run with the same shell
-// holding the records in the document, as a JSON data block or as a script
-// literal (`const RECORDS = [...]`, the literal layout), all three also
-// served by one small mirror server in this process (which passes every
-// other request on to the program), so that only the layout differs between
+// contentful paint (the shell). The page as the program serves it draws its
+// dashboard from the figures it holds and fetches its records in columns. It
+// is compared in the same run with the same shell holding the records in the
+// document (and no figures), as a JSON data block or as a script literal
+// (`const RECORDS = [...]`, the literal layout), all three also served by one
+// small mirror server in this process (which passes every other request on
+// to the program), so that only the layout differs between
 // them. Medians over --runs.
 //
 // Search keystrokes, one filter run each (the first, the slowest and the
@@ -118,12 +119,19 @@ function median(values) {
 // the page finds no records arriving and keeps the ones it holds (it asks
 // for the whole list again only after the dashboard is drawn).
 const FETCH_SCRIPT = /<script>\s*const recordsText = fetch\([\s\S]*?<\/script>\n?/;
+// The served page also holds the dashboard's figures, drawn before the
+// records arrive; the in-document layouts draw everything from their records.
+const FIGURES_BLOCK = /<script id="dashboard-figures" type="application\/json">[\s\S]*?<\/script>\n?/;
 const EMPTY_RECORDS = 'const RECORDS = [];';
 function inDocumentLayouts(html, records) {
-  if (!FETCH_SCRIPT.test(html) || !html.includes(EMPTY_RECORDS)) throw new Error('the page does not fetch its records as expected');
+  if (!FETCH_SCRIPT.test(html) || !FIGURES_BLOCK.test(html) || !html.includes(EMPTY_RECORDS)) {
+    throw new Error('the page does not fetch its records as expected');
+  }
   // Escaped as the program escapes record text inside the page.
   const json = JSON.stringify(records).replace(/[<>&\u2028\u2029]/g, (c) => '\\u' + c.charCodeAt(0).toString(16).padStart(4, '0'));
-  const shell = html.replace(FETCH_SCRIPT, () => '<script>const recordsText = Promise.resolve(null);</script>\n');
+  const shell = html
+    .replace(FETCH_SCRIPT, () => '<script>const recordsText = Promise.resolve(null);</script>\n')
+    .replace(FIGURES_BLOCK, '');
   // The data block goes just before the page's script, which reads it at once.
   const pageScript = shell.lastIndexOf('<script>', shell.indexOf(EMPTY_RECORDS));
   const withBlock = shell.slice(0, pageScript) + `<script type="application/json" id="records-data">${json}</script>\n` + shell.slice(pageScript);

@@ -4,6 +4,7 @@
 #include <array>
 #include <string>
 
+#include "catalogue/dashboard_figures.hpp"
 #include "catalogue/record_json.hpp"
 #include "platform/large_pages.hpp"
 
@@ -24,10 +25,14 @@ struct Insertion {
 std::string generateHTML(std::span<const Record> records, std::string_view todayJalali,
                          std::string_view pageTemplate, std::uint64_t recordsVersion) {
     const std::string version = std::to_string(recordsVersion);
-    std::array<Insertion, 3> insertions{{
+    const std::size_t dashboardAt = pageTemplate.find(dashboardPlaceholder);
+    const std::string figures =
+        dashboardAt == std::string_view::npos ? std::string() : encodeDashboardFigures(records, recordsVersion);
+    std::array<Insertion, 4> insertions{{
         {pageTemplate.find(recordsPlaceholder), recordsPlaceholder.size(), {}, Insertion::Content::Records},
         {pageTemplate.find(todayPlaceholder), todayPlaceholder.size(), todayJalali},
         {pageTemplate.find(versionPlaceholder), versionPlaceholder.size(), version},
+        {dashboardAt, dashboardPlaceholder.size(), figures},
     }};
     // The served page fetches its records instead of holding them: only a
     // template with the placeholder pays for their room.
@@ -36,7 +41,7 @@ std::string generateHTML(std::span<const Record> records, std::string_view today
 
     std::string page;
     platform::reserveLarge(page, pageTemplate.size() + (holdsRecords ? encodedSizeHint(records, JsonLayout::Compact) : 0) +
-                                     todayJalali.size() + version.size());
+                                     todayJalali.size() + version.size() + figures.size());
     std::size_t copied = 0;
     for (const Insertion& insertion : insertions) {
         // Missing, or overlapping the one before (they share no text in the page).

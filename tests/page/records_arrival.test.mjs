@@ -1,8 +1,10 @@
 // The records reach the page apart from it, in columns: the page's RECORDS
 // equal the records of /api/records, member order and values that look like
 // markup included; the dashboard is drawn once, and a view chosen while the
-// records travel is the one they are drawn in. Without the columns the page
-// takes the whole list from its next look for changes.
+// records travel is the one they are drawn in. The dashboard is drawn from
+// the figures in the page before the records arrive, exactly as the records
+// draw it. Without the columns the page takes the whole list from its next
+// look for changes.
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import { fetchFrom } from '../support/program.mjs';
@@ -34,8 +36,8 @@ test('RECORDS holds the records of /api/records, markup-like values as text', as
   assert.deepEqual(await page.evaluate(() => RECORDS.map((r) => Object.keys(r))), expected.map((r) => Object.keys(r)));
   assert.deepEqual((await page.evaluate(() => RECORDS.map((r) => r.Channel))).filter((c) => HOSTILE_SET.has(c)).sort(), [...HOSTILE].sort());
   assert.equal(await page.evaluate(() => window.ran), undefined);
-  assert.equal(await page.evaluate(() => document.querySelectorAll('script').length), 4,
-    'the records request, the chart library, the date picker and the page script');
+  assert.equal(await page.evaluate(() => document.querySelectorAll('script').length), 5,
+    "the records request, the chart library, the date picker, the dashboard's figures and the page script");
   assertNoProblems(problems);
   await context.close();
 });
@@ -78,12 +80,13 @@ test('a view chosen while the records travel is the one they are drawn in', asyn
   });
   await page.goto(server.url);
   assert.equal(await page.getAttribute('#main-content', 'aria-busy'), 'true');
+  assert.equal(await page.textContent('#stat-total'), '۴', "the dashboard is drawn from the page's figures");
   await page.click('nav [data-page="recordings"]');
+  assert.equal(await page.locator('#recordings-table tr[data-record]').count(), 0);
   release();
   await recordsIn(page);
   assert.equal(await page.evaluate(() => currentPage), 'recordings');
   assert.equal(await page.locator('#recordings-table tr').count(), 4);
-  assert.notEqual(await page.textContent('#stat-total'), '۴', 'the dashboard is drawn when next shown');
   await page.click('nav [data-page="dashboard"]');
   assert.equal(await page.textContent('#stat-total'), '۴');
   assertNoProblems(problems);
@@ -103,4 +106,80 @@ test('without the columns the page shows the whole list from its first look for 
     assert.deepEqual(problems.outside, []);
     await context.close();
   }
+});
+
+// Holds the columns answer until the returned function is called.
+async function holdColumns(page) {
+  let release;
+  const released = new Promise((done) => (release = done));
+  await page.route('**/api/record-columns', async (route) => {
+    await released;
+    await route.continue();
+  });
+  return release;
+}
+
+// What the dashboard shows, charts' data included.
+const dashboardShown = (page) =>
+  page.evaluate(() => ({
+    stats: ['#stat-total', '#stat-storage', '#stat-channels', '#stat-today'].map((id) => qs(id).textContent),
+    rows: qs('#recent-table').innerHTML,
+    cards: qs('#recent-cards').innerHTML,
+    dates: charts.volume.data.labels,
+    perDate: charts.volume.data.datasets[0].data,
+    outcomes: charts.outcome.data.datasets[0].data,
+  }));
+
+test('the dashboard drawn from the figures before the records arrive is the one the records draw', async () => {
+  const { page, problems, context } = await openPage(browser, 'about:blank');
+  const release = await holdColumns(page);
+  await page.goto(server.url);
+  await page.waitForFunction(() => typeof charts !== 'undefined' && charts.outcome !== undefined);
+  assert.equal(await page.evaluate(() => RECORDS.length), 0);
+  const fromFigures = await dashboardShown(page);
+  release();
+  await recordsIn(page);
+  const fromRecords = await page.evaluate(() => {
+    forgetRecordsDerivedData();
+    renderDashboard();
+  }).then(() => dashboardShown(page));
+  assert.deepEqual(fromFigures, fromRecords);
+  assert.equal(fromFigures.stats[0], '۴');
+  assert.equal(await page.evaluate(() => window.ran), undefined);
+  assertNoProblems(problems);
+  await context.close();
+});
+
+test('a latest recording chosen before the records arrive opens when they are in', async () => {
+  const { page, problems, context } = await openPage(browser, 'about:blank');
+  const release = await holdColumns(page);
+  await page.goto(server.url);
+  await page.click('#recent-table tr[data-record="0"] button');
+  assert.equal(await page.isVisible('#player-modal'), false);
+  release();
+  await recordsIn(page);
+  await page.waitForSelector('#player-modal', { state: 'visible' });
+  assert.equal(await page.textContent('#player-title'), await page.evaluate(() => RECORDS[0].Filename));
+  assertNoProblems(problems);
+  await context.close();
+});
+
+test('records of another version than the figures draw the dashboard again', async () => {
+  const [first] = await (await fetchFrom(server, '/api/records')).json();
+  const { page, problems, context } = await openPage(browser, 'about:blank');
+  await page.route('**/api/record-columns', async (route) => {
+    const columns = JSON.parse(await (await route.fetch()).text());
+    // The list as a later look at the folder might find it: one record left.
+    const members = ['Timestamp', 'Date', 'Time', 'Channel', 'Filename', 'CallerNumber', 'CalledNumber', 'CallType', 'Dir'];
+    const one = { version: columns.version + 1, count: 1, Size: [first.Size], Duration: [first.Duration ?? 0] };
+    for (const member of members) one[member] = [first[member] ?? ''];
+    await route.fulfill({ status: 200, contentType: 'application/json', body: JSON.stringify(one) });
+  });
+  // The page's look for changes would bring the whole list back.
+  await page.route('**/api/changes*', () => {});
+  await goToPage(page, server.url);
+  assert.equal(await page.textContent('#stat-total'), '۱');
+  assert.equal(await page.locator('#recent-table tr').count(), 1);
+  assertNoProblems(problems);
+  await context.close();
 });

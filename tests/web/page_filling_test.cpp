@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cctype>
 
+#include "catalogue/dashboard_figures.hpp"
 #include "catalogue/record_json.hpp"
 
 namespace quellin::web {
@@ -62,6 +63,12 @@ TEST(GenerateHTML, FillsTheRecordsVersion) {
         {"d=%TODAY_JALALI% only", 42, "d=D only"},
     };
     for (const Case& c : cases) EXPECT_EQ(generateHTML(records, "D", c.pageTemplate, c.version), c.expected) << c.pageTemplate;
+}
+
+TEST(GenerateHTML, FillsTheDashboardFigures) {
+    std::vector<Record> records{recordWith("%DASHBOARD_FIGURES%")};
+    EXPECT_EQ(generateHTML(records, "D", "<b>%DASHBOARD_FIGURES%</b>%RECORDS_VERSION%%DASHBOARD_FIGURES%", 7),
+              "<b>" + encodeDashboardFigures(records, 7) + "</b>7%DASHBOARD_FIGURES%");
 }
 
 TEST(GenerateHTML, RecordTextCannotEndTheScript) {

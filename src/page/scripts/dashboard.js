@@ -14,36 +14,79 @@ const LARGE_DATA_SET = 2000;
 // Everything the dashboard derives from RECORDS is computed on the first
 // render and reused until the records change (live_updates.js forgets it).
 let dashboardSummary = null;
+// Set when the records that arrived are those whose served figures the
+// dashboard was drawn from: the next render would draw the same again.
+let dashboardStillCurrent = false;
+
+// The figures the server wrote into the page for the list it was made with
+// (catalogue/dashboard_figures.hpp): the dashboard is drawn from them before
+// the records arrive. Null when the page holds none.
+const SERVED_FIGURES = servedDashboardFigures();
+
+function servedDashboardFigures() {
+  const pairs = (list) => Array.isArray(list)
+    && list.every((pair) => Array.isArray(pair) && typeof pair[0] === 'string' && Number.isInteger(pair[1]));
+  try {
+    const figures = JSON.parse(qs('#dashboard-figures')?.textContent ?? '');
+    const counts = [figures.version, figures.total, figures.storage, figures.channels];
+    if (counts.every(Number.isInteger) && pairs(figures.dates) && pairs(figures.dirs) && Array.isArray(figures.recent)) {
+      return figures;
+    }
+  } catch {
+    // Not figures: the dashboard waits for the records.
+  }
+  return null;
+}
 
 function summarizeRecords() {
   if (dashboardSummary) return dashboardSummary;
+  dashboardSummary = dashboardSummaryOf(
+    !recordsArrived && SERVED_FIGURES !== null ? countsOfServedFigures(SERVED_FIGURES) : countsOfRecords(),
+  );
+  return dashboardSummary;
+}
+
+function countsOfRecords() {
   let storage = 0;
   const channels = new Set();
   const perDate = new Map();
-  const perMarker = new Map(OUTCOME_SLICES.map((slice) => [slice.marker, 0]));
+  const perDir = new Map();
   for (const rec of RECORDS) {
     storage += Number(rec.Size) || 0;
     channels.add(rec.Channel ?? '');
     const date = rec.Date ?? '';
     if (date !== '') perDate.set(date, (perDate.get(date) || 0) + 1);
     const dir = rec.Dir ?? '';
-    perMarker.set(dir, (perMarker.get(dir) || 0) + 1);
+    perDir.set(dir, (perDir.get(dir) || 0) + 1);
   }
+  return { total: RECORDS.length, storage, channels: channels.size, perDate, perDir, recent: RECORDS.slice(0, RECENT_COUNT) };
+}
+
+function countsOfServedFigures(figures) {
+  return {
+    total: figures.total,
+    storage: figures.storage,
+    channels: figures.channels,
+    perDate: new Map(figures.dates),
+    perDir: new Map(figures.dirs),
+    recent: figures.recent.slice(0, RECENT_COUNT),
+  };
+}
+
+function dashboardSummaryOf({ total, storage, channels, perDate, perDir, recent }) {
   // Default sort compares character codes: chronological for Jalali date text.
   const dates = [...perDate.keys()].sort();
-  const recent = RECORDS.slice(0, RECENT_COUNT);
-  dashboardSummary = {
-    total: toFarsiGrouped(RECORDS.length),
+  return {
+    total: toFarsiGrouped(total),
     storage: formatTotalSize(storage),
-    channels: toFarsiGrouped(channels.size),
+    channels: toFarsiGrouped(channels),
     perDate,
     dates,
     dateCounts: dates.map((date) => perDate.get(date)),
-    markerCounts: OUTCOME_SLICES.map((slice) => perMarker.get(slice.marker)),
+    markerCounts: OUTCOME_SLICES.map((slice) => perDir.get(slice.marker) ?? 0),
     recentRows: recent.map(recentRowHTML).join(''),
     recentCards: recent.map(recentCardHTML).join(''),
   };
-  return dashboardSummary;
 }
 
 // formatSize with the thousands separated, for a total that can pass 999 MB.
@@ -106,6 +149,10 @@ function recentCardHTML(rec, idx) {
 }
 
 function renderDashboard() {
+  if (dashboardStillCurrent) {
+    dashboardStillCurrent = false;
+    if (charts.volume && charts.outcome) return;
+  }
   const summary = summarizeRecords();
   qs('#stat-total').textContent = summary.total;
   qs('#stat-storage').textContent = summary.storage;

@@ -95,6 +95,7 @@ function replaceRecords(next) {
 // Everything worked out once from RECORDS is worked out again when next asked.
 function forgetRecordsDerivedData() {
   dashboardSummary = null;
+  dashboardStillCurrent = false;
   analyticsData = null;
   recSearchTexts = null;
   recSearchJoined = null;

@@ -52,7 +52,15 @@ function announcePlayerState() {
   setMediaSessionState('player', isPlaying, playerSeconds, playerTotal);
 }
 
+// A latest recording chosen on the dashboard before the records arrived; it
+// opens when they are in (records_arrival.js).
+let recordChosenMeanwhile = null;
+
 function openPlayer(idx) {
+  if (!recordsArrived) {
+    recordChosenMeanwhile = idx;
+    return;
+  }
   if (!Number.isInteger(idx) || idx < 0 || idx >= RECORDS.length) return;
   const rec = RECORDS[idx];
 

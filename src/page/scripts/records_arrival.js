@@ -60,6 +60,16 @@ function recordsFromColumns(answer) {
   return records;
 }
 
+// After the next frame is painted; a hidden page, which paints none, does not
+// wait for it.
+function nextFrame() {
+  if (document.visibilityState !== 'visible') return Promise.resolve();
+  return new Promise((resolve) => {
+    requestAnimationFrame(() => setTimeout(resolve));
+    setTimeout(resolve, 200);
+  });
+}
+
 // The columns answer, or null when there is none (the server away, an
 // answer cut short or refused).
 async function recordColumnsAnswer() {
@@ -72,11 +82,15 @@ async function recordColumnsAnswer() {
   }
 }
 
-// Puts the arrived records in RECORDS, then `start`s the views. Without them
+// Puts the arrived records in RECORDS, then `start`s the views (after the
+// next frame when `afterNextFrame`). Without them
 // the page starts with what RECORDS holds and asks at once for the whole
 // list, as live updates do. A large answer arrives after the shell is
 // painted; a small one may come before, and then both are painted at once.
-async function takeRecordsWhenArrived(start) {
+async function takeRecordsWhenArrived(start, { afterNextFrame = false } = {}) {
+  // A view drawn before the records arrived reaches the screen before their
+  // work holds the page.
+  if (afterNextFrame) await nextFrame();
   const answer = await recordColumnsAnswer();
   performance.mark('records-received');
   const records = recordsFromColumns(answer);
@@ -87,11 +101,24 @@ async function takeRecordsWhenArrived(start) {
     liveVersion = '';
   }
   performance.mark('records-taken');
-  // Views shown while the records travelled worked from an empty list.
+  // Views shown while the records travelled worked from an empty list, except
+  // a dashboard drawn from the served figures of these very records.
+  const sameAsFigures = records !== null && SERVED_FIGURES !== null && answer.version === SERVED_FIGURES.version;
+  const figuresSummary = dashboardSummary;
   forgetRecordsDerivedData();
+  recordsArrived = true;
+  if (sameAsFigures && figuresSummary !== null) {
+    dashboardSummary = figuresSummary;
+    dashboardStillCurrent = true;
+  }
   filteredRecordings = RECORDS.slice();
   start();
   performance.mark('records-shown');
+  // A latest recording chosen meanwhile is one of these records only if the
+  // figures were theirs.
+  const chosen = recordChosenMeanwhile;
+  recordChosenMeanwhile = null;
+  if (chosen !== null && sameAsFigures) openPlayer(chosen);
   qs('#main-content').removeAttribute('aria-busy');
   if (records === null) scheduleChangesLook(0);
   // Work for later views waits for idle time after the drawn view's frame.

@@ -1,6 +1,8 @@
 // Data written into the page by the server, and the page-level state.
 // The records, newest first; filled in place when they arrive (records_arrival.js).
 const RECORDS = [];
+// Whether the records have arrived; until then RECORDS is empty.
+let recordsArrived = false;
 const TODAY_JALALI = "%TODAY_JALALI%";
 // The version of RECORDS: the page asks for the changes made since it.
 const RECORDS_VERSION = "%RECORDS_VERSION%";
