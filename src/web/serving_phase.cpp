@@ -58,13 +58,15 @@ Result<std::string> accessKeyFor(KeyRenewal renewal) {
     return makeAccessKey();
 }
 
-// The page asks for its records in columns as soon as it is open: they are
-// made beside the start of serving rather than on that first request. Without
-// a thread, or without the memory, the first request makes them.
-void prepareRecordColumns(std::shared_ptr<const RecordsSnapshot> snapshot) {
+// The browser asks for the page and then, at once, for its records in
+// columns: both are made beside the start of serving rather than before it or
+// on those first requests. Without a thread, or without the memory, the first
+// requests make them.
+void preparePageAndColumns(std::shared_ptr<const RecordsSnapshot> snapshot) {
     try {
         std::thread([snapshot = std::move(snapshot)] {
             try {
+                snapshot->htmlContent();
                 snapshot->recordColumns();
             } catch (const std::exception&) {
                 // Left to the first request, which tries again.
@@ -91,9 +93,6 @@ int runServingPhase(Catalogue& catalogue, const CommandLine& options) {
                 .count());
         site.records = std::make_shared<CurrentRecords>(page::pageTemplate(), std::move(catalogue.records),
                                                         std::move(todayJalali), firstVersion);
-        // Made now, before the start lines, as the start-up page always was;
-        // the JSON of /api/records waits for its first request.
-        site.records->current()->htmlContent();
     } catch (const std::exception& error) {
         // The encodings cannot fail for these field types; only memory can run out.
         writeLine(Stream::Err, std::string("❌ Error generating JSON: ") + error.what());
@@ -124,7 +123,7 @@ int runServingPhase(Catalogue& catalogue, const CommandLine& options) {
     std::string address =
         "http://127.0.0.1:" + std::to_string(state->listener.port) + "/?key=" + state->site.accessKey;
     writeLine(Stream::Out, "🌐 Starting server at " + address);
-    prepareRecordColumns(state->site.records->current());
+    preparePageAndColumns(state->site.records->current());
     auto opened = platform::openBrowser(address);
     if (opened) writeLine(Stream::Out, "✅ Opened in browser");
     writeLine(Stream::Out, "\n✅ Processed " + std::to_string(accepted) + " of " +
