@@ -183,3 +183,23 @@ test('records of another version than the figures draw the dashboard again', asy
   assertNoProblems(problems);
   await context.close();
 });
+
+test('the charts of a large list skip their entry animation before the records arrive too', async () => {
+  const { page, problems, context } = await openPage(browser, 'about:blank');
+  await page.route(server.url, async (route) => {
+    const html = await (await route.fetch()).text();
+    // The figures of a list past the size that animates.
+    const large = html.replace(/("total":)4,/, '$12001,');
+    assert.notEqual(large, html);
+    await route.fulfill({ status: 200, contentType: 'text/html; charset=utf-8', body: large });
+  });
+  const release = await holdColumns(page);
+  await page.goto(server.url);
+  await page.waitForFunction(() => typeof charts !== 'undefined' && charts.outcome !== undefined);
+  assert.equal(await page.textContent('#stat-total'), '۲٬۰۰۱');
+  assert.deepEqual(await page.evaluate(() => [charts.volume.options.animation, charts.outcome.options.animation]), [false, false]);
+  release();
+  await recordsIn(page);
+  assertNoProblems(problems);
+  await context.close();
+});

@@ -77,6 +77,7 @@ function dashboardSummaryOf({ total, storage, channels, perDate, perDir, recent 
   // Default sort compares character codes: chronological for Jalali date text.
   const dates = [...perDate.keys()].sort();
   return {
+    count: total,
     total: toFarsiGrouped(total),
     storage: formatTotalSize(storage),
     channels: toFarsiGrouped(channels),
@@ -170,7 +171,7 @@ function renderVolumeChart() {
   delete charts.volume;
   if (typeof Chart === 'undefined') return;
   const summary = summarizeRecords();
-  const large = RECORDS.length > LARGE_DATA_SET;
+  const large = summary.count > LARGE_DATA_SET;
   charts.volume = new Chart(qs('#volumeChart'), {
     type: 'line',
     data: {
@@ -208,7 +209,7 @@ function renderOutcomeChart() {
   delete charts.outcome;
   if (typeof Chart === 'undefined') return;
   const summary = summarizeRecords();
-  const large = RECORDS.length > LARGE_DATA_SET;
+  const large = summary.count > LARGE_DATA_SET;
   charts.outcome = new Chart(qs('#outcomeChart'), {
     type: 'doughnut',
     data: {
