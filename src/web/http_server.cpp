@@ -56,6 +56,8 @@ public:
                                         [this](error_code ec, tcp::socket socket) { onAccept(ec, std::move(socket)); });
     }
 
+    asio::io_context& context() { return *listener_.context; }
+
     std::optional<error_code> failure;
 
 private:
@@ -116,16 +118,17 @@ Acceptor& startAccepting(Listener& listener, const Site& site, const ServerLimit
     return *acceptor;
 }
 
-Result<void> serveForever(Listener& listener, Acceptor& acceptor) {
+Result<void> serveForever(Acceptor& acceptor) {
+    asio::io_context& context = acceptor.context();
     std::vector<std::thread> pool;
     for (unsigned i = 1; i < poolSize(); ++i) {
         try {
-            pool.emplace_back([&listener] { runContext(*listener.context); });
+            pool.emplace_back([&context] { runContext(context); });
         } catch (const std::system_error&) {
             break;  // fewer threads serve as well, only slower
         }
     }
-    runContext(*listener.context);
+    runContext(context);
     for (auto& thread : pool) thread.join();
     if (acceptor.failure) return fail(acceptor.failure->message(), *acceptor.failure);
     return fail("listener closed");

@@ -28,7 +28,8 @@ class Acceptor;
 // process ends.
 Acceptor& startAccepting(Listener& listener, const Site& site, const ServerLimits& limits = {});
 
-// Returns only when the listener can no longer accept connections.
-Result<void> serveForever(Listener& listener, Acceptor& acceptor);
+// Serves what `acceptor` takes; returns only when its listener can no longer
+// accept connections.
+Result<void> serveForever(Acceptor& acceptor);
 
 }  // namespace quellin::web

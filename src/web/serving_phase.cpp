@@ -94,7 +94,7 @@ int runServingPhase(Catalogue& catalogue, const CommandLine& options) {
         site.records = std::make_shared<CurrentRecords>(page::pageTemplate(), std::move(catalogue.records),
                                                         std::move(todayJalali), firstVersion);
     } catch (const std::exception& error) {
-        // The encodings cannot fail for these field types; only memory can run out.
+        // Nothing here can fail but memory running out.
         writeLine(Stream::Err, std::string("❌ Error generating JSON: ") + error.what());
         return 1;
     }
@@ -135,7 +135,7 @@ int runServingPhase(Catalogue& catalogue, const CommandLine& options) {
                                                               std::move(catalogue.otherEntries)));
     }
 
-    auto served = serveForever(state->listener, acceptor);
+    auto served = serveForever(acceptor);
     boost::system::error_code ignored;
     state->listener.acceptor.close(ignored);
     writeLine(Stream::Err, "❌ Server error: " + (served ? std::string("listener closed") : served.error().message));

@@ -29,6 +29,17 @@ let server;
 let browser;
 servePage(files, (made) => ({ folder, server, browser } = made));
 
+// Holds the columns answer until the returned function is called.
+async function holdColumns(page) {
+  let release;
+  const released = new Promise((done) => (release = done));
+  await page.route('**/api/record-columns', async (route) => {
+    await released;
+    await route.continue();
+  });
+  return release;
+}
+
 test('RECORDS holds the records of /api/records, markup-like values as text', async () => {
   const expected = await (await fetchFrom(server, '/api/records')).json();
   const { page, problems, context } = await openPage(browser, server.url);
@@ -72,12 +83,7 @@ test('the dashboard is drawn once at start-up', async () => {
 
 test('a view chosen while the records travel is the one they are drawn in', async () => {
   const { page, problems, context } = await openPage(browser, 'about:blank');
-  let release;
-  const released = new Promise((done) => (release = done));
-  await page.route('**/api/record-columns', async (route) => {
-    await released;
-    await route.continue();
-  });
+  const release = await holdColumns(page);
   await page.goto(server.url);
   assert.equal(await page.getAttribute('#main-content', 'aria-busy'), 'true');
   assert.equal(await page.textContent('#stat-total'), '۴', "the dashboard is drawn from the page's figures");
@@ -107,17 +113,6 @@ test('without the columns the page shows the whole list from its first look for 
     await context.close();
   }
 });
-
-// Holds the columns answer until the returned function is called.
-async function holdColumns(page) {
-  let release;
-  const released = new Promise((done) => (release = done));
-  await page.route('**/api/record-columns', async (route) => {
-    await released;
-    await route.continue();
-  });
-  return release;
-}
 
 // What the dashboard shows, charts' data included.
 const dashboardShown = (page) =>
