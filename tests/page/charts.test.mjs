@@ -106,6 +106,20 @@ test('the channel chart names each bar\'s full channel and lies across with many
     return { height: document.getElementById('channel-chart-box').offsetHeight, scrolls: scroller.scrollHeight > scroller.clientHeight };
   });
   assert.deepEqual(box, { height: 12 * 36, scrolls: true });
+  // The canvas keeps the height of the view; scrolled to the end it shows the
+  // last channels, on the value axis of all of them.
+  const scrolled = await page.evaluate(async () => {
+    const scroller = document.getElementById('channel-chart-scroller');
+    scroller.scrollTop = scroller.scrollHeight;
+    await new Promise((done) => requestAnimationFrame(() => requestAnimationFrame(done)));
+    const chart = charts.channelPerf;
+    return {
+      canvasFits: chart.canvas.offsetHeight === scroller.clientHeight,
+      shown: chart.scales.y.ticks.map((t) => t.value),
+      values: chart.scales.x.ticks.map((t) => t.value),
+    };
+  });
+  assert.deepEqual(scrolled, { canvasFits: true, shown: [5, 6, 7, 8, 9, 10, 11], values: [0, 1, 2] });
   assertNoProblems(problems);
   await context.close();
 });

@@ -89,6 +89,10 @@ function analyticsAxesOptions(points, ticks) {
 // labels on top of each other.
 const CHANNEL_UPRIGHT_LIMIT = 8;
 const CHANNEL_BAR_PITCH_PX = 36;
+// Lying across, the canvas keeps the height of the box's view and shows the
+// channels scrolled to, this many at a time: a canvas as tall as hundreds of
+// channels would cost a large share of the view's drawing time.
+const CHANNELS_IN_VIEW = 7;
 
 function channelChartOptions(data) {
   const across = data.channels.length > CHANNEL_UPRIGHT_LIMIT;
@@ -98,12 +102,51 @@ function channelChartOptions(data) {
   options.plugins.tooltip = persianTooltip(title);
   qs('#channel-chart-box').style.height = across ? Math.max(288, data.channels.length * CHANNEL_BAR_PITCH_PX) + 'px' : '';
   if (!across) return options;
+  const first = firstChannelInView(data.channels.length);
   options.indexAxis = 'y';
   options.scales = {
-    x: { beginAtZero: true, grid: { color: '#f1f5f9' }, ticks: countTicks() },
-    y: { grid: { display: false } },
+    // The value axis spans the largest count of all channels, not only of
+    // those in view, so that bars stay comparable while scrolling.
+    x: { beginAtZero: true, suggestedMax: Math.max(...data.channelCounts), grid: { color: '#f1f5f9' }, ticks: countTicks() },
+    y: { grid: { display: false }, min: first, max: first + CHANNELS_IN_VIEW - 1 },
   };
   return options;
+}
+
+// The first channel in view, from how far the box is scrolled: the box's
+// whole scroll range spans every first channel there can be.
+function firstChannelInView(count) {
+  const scroller = qs('#channel-chart-scroller');
+  const range = scroller.scrollHeight - scroller.clientHeight;
+  const last = Math.max(0, count - CHANNELS_IN_VIEW);
+  if (range <= 0) return 0;
+  return Math.min(last, Math.max(0, Math.round((scroller.scrollTop / range) * last)));
+}
+
+function showChannelsScrolledTo() {
+  const chart = charts.channelPerf;
+  if (!chart || chart.options.indexAxis !== 'y') return;
+  const first = firstChannelInView(chart.data.labels.length);
+  const y = chart.options.scales.y;
+  if (y.min === first) return;
+  y.min = first;
+  y.max = first + CHANNELS_IN_VIEW - 1;
+  chart.update('none');
+}
+
+function attachAnalyticsHandlers() {
+  let frame = 0;
+  qs('#channel-chart-scroller').addEventListener(
+    'scroll',
+    () => {
+      if (frame) return;
+      frame = requestAnimationFrame(() => {
+        frame = 0;
+        showChannelsScrolledTo();
+      });
+    },
+    { passive: true }
+  );
 }
 
 // Beyond this many bars a chart fills its bars in runs of one colour. A run is
@@ -156,20 +199,26 @@ function barOutlineRecorder(ctx) {
 // only it is drawn. Every bar keeps its element, for the tooltips.
 function barsThatShow(meta) {
   const across = meta.iScale.axis === 'y';
-  const longest = new Map();
-  const shown = new Array(meta.data.length).fill(true);
+  // Per colour, the pixel column's longest bar so far; numbers for keys and a
+  // typed array for lengths keep this free of an allocation per bar.
+  const longestByColour = new Map();
+  const lengths = new Float64Array(meta.data.length);
+  const shown = new Uint8Array(meta.data.length).fill(1);
   meta.data.forEach((bar, i) => {
-    if (bar.options.borderWidth) return;
-    const key = bar.options.backgroundColor + '@' + Math.round(across ? bar.y : bar.x);
-    const length = Math.abs(across ? bar.x - bar.base : bar.base - bar.y);
-    const best = longest.get(key);
+    const options = bar.options;
+    if (options.borderWidth) return;
+    let longest = longestByColour.get(options.backgroundColor);
+    if (longest === undefined) longestByColour.set(options.backgroundColor, (longest = new Map()));
+    const column = Math.round(across ? bar.y : bar.x);
+    lengths[i] = Math.abs(across ? bar.x - bar.base : bar.base - bar.y);
+    const best = longest.get(column);
     if (best === undefined) {
-      longest.set(key, { index: i, length });
-    } else if (length > best.length) {
-      shown[best.index] = false;
-      longest.set(key, { index: i, length });
+      longest.set(column, i);
+    } else if (lengths[i] > lengths[best]) {
+      shown[best] = 0;
+      longest.set(column, i);
     } else {
-      shown[i] = false;
+      shown[i] = 0;
     }
   });
   return shown;
@@ -244,6 +293,31 @@ const gridLineWidthCachePlugin = {
         return widths.get(value);
       };
     }
+  },
+};
+
+// For every bar the library reads four of the dataset's options through its
+// option resolver, a Proxy: for tens of thousands of bars a large share of an
+// update. They are the same for every bar, so each update reads them once;
+// any other option still comes from the resolver, which stays the prototype.
+const BAR_OPTIONS_READ_PER_BAR = ['base', 'minBarLength', 'skipNull', 'maxBarThickness'];
+const barOptionsReadOncePlugin = {
+  id: 'barOptionsReadOnce',
+  beforeDatasetUpdate(chart, { meta }) {
+    const controller = meta.controller;
+    if (meta.type !== 'bar' || Object.hasOwn(controller, 'updateElements')) return;
+    const own = controller.updateElements;
+    controller.updateElements = function (...args) {
+      const resolver = this.options;
+      const values = {};
+      for (const key of BAR_OPTIONS_READ_PER_BAR) values[key] = { value: resolver[key], enumerable: true };
+      this.options = Object.create(resolver, values);
+      try {
+        return own.apply(this, args);
+      } finally {
+        this.options = resolver;
+      }
+    };
   },
 };
 
@@ -332,7 +406,7 @@ function renderAnalyticsCharts() {
       ],
     },
     options: sizeOptions,
-    plugins: [batchedBarsPlugin, gridLineWidthCachePlugin],
+    plugins: [batchedBarsPlugin, gridLineWidthCachePlugin, barOptionsReadOncePlugin],
   });
   if (later) {
     charts.size.data.labels = data.sizeLabels;

@@ -9,6 +9,7 @@ attachRecordingsHandlers();
 attachPlayerButtons();
 attachPlaylistHandlers();
 attachPlayerControls();
+attachAnalyticsHandlers();
 
 // The dashboard the page opens on is drawn at once from the served figures;
 // an address that names another view shows that view when the records are in.
