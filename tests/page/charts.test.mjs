@@ -120,6 +120,12 @@ test('the channel chart names each bar\'s full channel and lies across with many
     };
   });
   assert.deepEqual(scrolled, { canvasFits: true, shown: [5, 6, 7, 8, 9, 10, 11], values: [0, 1, 2] });
+  // More channels than a script call takes arguments still get their axis.
+  const largest = await page.evaluate(() => {
+    const counts = Array.from({ length: 200000 }, (_, i) => (i === 123456 ? 9 : 1));
+    return channelChartOptions({ channels: counts.map((_, i) => `c${i}`), channelCounts: counts }).scales.x.suggestedMax;
+  });
+  assert.equal(largest, 9);
   assertNoProblems(problems);
   await context.close();
 });

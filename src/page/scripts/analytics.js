@@ -103,11 +103,14 @@ function channelChartOptions(data) {
   qs('#channel-chart-box').style.height = across ? Math.max(288, data.channels.length * CHANNEL_BAR_PITCH_PX) + 'px' : '';
   if (!across) return options;
   const first = firstChannelInView(data.channels.length);
+  // A loop, not Math.max(...counts): a folder may hold more channels than a
+  // call takes arguments.
+  const largestCount = data.channelCounts.reduce((largest, count) => Math.max(largest, count), 0);
   options.indexAxis = 'y';
   options.scales = {
     // The value axis spans the largest count of all channels, not only of
     // those in view, so that bars stay comparable while scrolling.
-    x: { beginAtZero: true, suggestedMax: Math.max(...data.channelCounts), grid: { color: '#f1f5f9' }, ticks: countTicks() },
+    x: { beginAtZero: true, suggestedMax: largestCount, grid: { color: '#f1f5f9' }, ticks: countTicks() },
     y: { grid: { display: false }, min: first, max: first + CHANNELS_IN_VIEW - 1 },
   };
   return options;
