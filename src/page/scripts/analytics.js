@@ -102,7 +102,6 @@ function channelChartOptions(data) {
   options.plugins.tooltip = persianTooltip(title);
   qs('#channel-chart-box').style.height = across ? Math.max(288, data.channels.length * CHANNEL_BAR_PITCH_PX) + 'px' : '';
   if (!across) return options;
-  const first = firstChannelInView(data.channels.length);
   // A loop, not Math.max(...counts): a folder may hold more channels than a
   // call takes arguments.
   const largestCount = data.channelCounts.reduce((largest, count) => Math.max(largest, count), 0);
@@ -111,29 +110,28 @@ function channelChartOptions(data) {
     // The value axis spans the largest count of all channels, not only of
     // those in view, so that bars stay comparable while scrolling.
     x: { beginAtZero: true, suggestedMax: largestCount, grid: { color: '#f1f5f9' }, ticks: countTicks() },
-    y: { grid: { display: false }, min: first, max: first + CHANNELS_IN_VIEW - 1 },
+    y: { grid: { display: false }, ...channelsInView(data.channels.length) },
   };
   return options;
 }
 
-// The first channel in view, from how far the box is scrolled: the box's
-// whole scroll range spans every first channel there can be.
-function firstChannelInView(count) {
+// The channels in view, as the channel axis's bounds, from how far the box
+// is scrolled: the box's whole scroll range spans every first channel there
+// can be.
+function channelsInView(count) {
   const scroller = qs('#channel-chart-scroller');
   const range = scroller.scrollHeight - scroller.clientHeight;
   const last = Math.max(0, count - CHANNELS_IN_VIEW);
-  if (range <= 0) return 0;
-  return Math.min(last, Math.max(0, Math.round((scroller.scrollTop / range) * last)));
+  const first = range <= 0 ? 0 : Math.min(last, Math.max(0, Math.round((scroller.scrollTop / range) * last)));
+  return { min: first, max: first + CHANNELS_IN_VIEW - 1 };
 }
 
 function showChannelsScrolledTo() {
   const chart = charts.channelPerf;
   if (!chart || chart.options.indexAxis !== 'y') return;
-  const first = firstChannelInView(chart.data.labels.length);
-  const y = chart.options.scales.y;
-  if (y.min === first) return;
-  y.min = first;
-  y.max = first + CHANNELS_IN_VIEW - 1;
+  const bounds = channelsInView(chart.data.labels.length);
+  if (chart.options.scales.y.min === bounds.min) return;
+  Object.assign(chart.options.scales.y, bounds);
   chart.update('none');
 }
 
