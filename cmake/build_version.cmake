@@ -7,9 +7,16 @@
 set(commit "")
 find_program(GIT_EXECUTABLE git)
 if(GIT_EXECUTABLE)
+  # A source tree unpacked inside some other checkout is not that checkout.
+  execute_process(COMMAND ${GIT_EXECUTABLE} -C ${SOURCE_DIR} rev-parse --show-toplevel
+                  OUTPUT_VARIABLE top OUTPUT_STRIP_TRAILING_WHITESPACE ERROR_QUIET)
   execute_process(COMMAND ${GIT_EXECUTABLE} -C ${SOURCE_DIR} rev-parse --short=12 HEAD
                   OUTPUT_VARIABLE head OUTPUT_STRIP_TRAILING_WHITESPACE RESULT_VARIABLE head_status ERROR_QUIET)
-  if(head_status EQUAL 0 AND head)
+  file(REAL_PATH "${SOURCE_DIR}" source_path)
+  if(top)
+    file(REAL_PATH "${top}" top)
+  endif()
+  if(head_status EQUAL 0 AND head AND top STREQUAL source_path)
     set(commit ${head})
     # Tracked files changed since that commit: the build is not that commit.
     execute_process(COMMAND ${GIT_EXECUTABLE} -C ${SOURCE_DIR} status --porcelain --untracked-files=no
