@@ -44,9 +44,10 @@ cp build/win/quellin-player.exe "$stage/"
 sed "s/@PROJECT_VERSION@/$version/" packaging/README-windows.txt >"$stage/README.txt"
 # What the executable carries: Boost's Asio and Beast, GCC's C++ runtime,
 # the mingw-w64 C runtime and threads, and the page's libraries and font.
-awk '/^License: BSL-1.0$/ {inside = 1; next}
-     inside && /^$/ {exit}
-     inside {sub(/^ /, ""); if ($0 == ".") $0 = ""; print}' packaging/copyright >"$stage/licenses/Boost.txt"
+awk 'inside && /^$/ {exit}
+     inside {sub(/^ /, ""); if ($0 == ".") $0 = ""; print}
+     previous == "" && /^License: BSL-1.0$/ {inside = 1}
+     {previous = $0}' packaging/copyright >"$stage/licenses/Boost.txt"
 cp /usr/share/doc/gcc-mingw-w64-base/copyright "$stage/licenses/GCC-runtime.txt"
 cp /usr/share/common-licenses/GPL-3 "$stage/licenses/GPL-3.txt"
 cp /usr/share/doc/mingw-w64-common/copyright "$stage/licenses/mingw-w64-runtime.txt"

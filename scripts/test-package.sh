@@ -7,7 +7,8 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 
 scripts/install-deps.sh lintian man-db zip unzip desktop-file-utils dpkg-dev file curl
-mapfile -t artefacts < <(scripts/package.sh)
+built=$(scripts/package.sh)
+mapfile -t artefacts <<<"$built"
 deb=${artefacts[0]}
 zip=${artefacts[1]}
 version=$(dpkg-deb -f "$deb" Version)
