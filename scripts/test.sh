@@ -31,5 +31,8 @@ QUELLIN_BUILD=build/release node --test --test-timeout=$test_timeout --test-conc
 # Every fuzz target for a short while, to catch regressions (bench/fuzz-long.sh runs longer).
 scripts/fuzz.sh 20
 
+# The release artefacts: the Debian package and the Windows zip, built and checked.
+scripts/test-package.sh
+
 # The Windows executable, cross-built, under Wine: the process and HTTP suites.
 scripts/test-windows.sh

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "catalogue/catalogue_run.hpp"
+#include "common/build_version.hpp"
 #include "common/command_line.hpp"
 #include "common/console.hpp"
 #include "common/escaped_failure.hpp"
@@ -25,6 +26,10 @@ int run(int argc, char** argv) {
     }
     if (options->help) {
         quellin::writeLine(quellin::Stream::Out, quellin::commandLineUsage());
+        return 0;
+    }
+    if (options->version) {
+        quellin::writeLine(quellin::Stream::Out, quellin::versionLine());
         return 0;
     }
     auto catalogue = quellin::runCatalogue(*options);

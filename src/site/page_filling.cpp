@@ -6,6 +6,7 @@
 
 #include "catalogue/dashboard_figures.hpp"
 #include "catalogue/record_json.hpp"
+#include "common/build_version.hpp"
 #include "platform/large_pages.hpp"
 
 namespace quellin::site {
@@ -28,11 +29,13 @@ std::string generateHTML(std::span<const Record> records, std::string_view today
     const std::size_t dashboardAt = pageTemplate.find(dashboardPlaceholder);
     const std::string figures =
         dashboardAt == std::string_view::npos ? std::string() : encodeDashboardFigures(records, recordsVersion);
-    std::array<Insertion, 4> insertions{{
+    const std::string programVersion = versionLabel();
+    std::array<Insertion, 5> insertions{{
         {pageTemplate.find(recordsPlaceholder), recordsPlaceholder.size(), {}, Insertion::Content::Records},
         {pageTemplate.find(todayPlaceholder), todayPlaceholder.size(), todayJalali},
         {pageTemplate.find(versionPlaceholder), versionPlaceholder.size(), version},
         {dashboardAt, dashboardPlaceholder.size(), figures},
+        {pageTemplate.find(programVersionPlaceholder), programVersionPlaceholder.size(), programVersion},
     }};
     // The served page fetches its records instead of holding them: only a
     // template with the placeholder pays for their room.
@@ -41,7 +44,8 @@ std::string generateHTML(std::span<const Record> records, std::string_view today
 
     std::string page;
     platform::reserveLarge(page, pageTemplate.size() + (holdsRecords ? encodedSizeHint(records, JsonLayout::Compact) : 0) +
-                                     todayJalali.size() + version.size() + figures.size());
+                                     todayJalali.size() + version.size() + figures.size() +
+                                     programVersion.size());
     std::size_t copied = 0;
     for (const Insertion& insertion : insertions) {
         // Missing, or overlapping the one before (they share no text in the page).

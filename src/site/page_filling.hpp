@@ -16,6 +16,8 @@ inline constexpr std::string_view todayPlaceholder = "%TODAY_JALALI%";
 inline constexpr std::string_view versionPlaceholder = "%RECORDS_VERSION%";
 // The dashboard's figures for the records (catalogue/dashboard_figures.hpp).
 inline constexpr std::string_view dashboardPlaceholder = "%DASHBOARD_FIGURES%";
+// The program's version, for the page's footer (common/build_version.hpp).
+inline constexpr std::string_view programVersionPlaceholder = "%PROGRAM_VERSION%";
 
 // The placeholders are located in the template before anything is inserted,
 // so a record value that happens to hold "%TODAY_JALALI%" stays as it is. The
