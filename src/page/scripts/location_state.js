@@ -2,6 +2,12 @@
 // "#analytics" or "#recordings?q=..&channel=..&dir=..&range=..&from=..&to=..
 // &sort=key:order&page=n". Reloading restores it, Back and Forward move
 // between views and list states, and a copied address opens the same list.
+import { qs } from './helpers.js';
+import { runFilters } from './list_filter.js';
+import { clampRecPage, currentRecPage, setCurrentRecPage } from './list_paging.js';
+import { REC_SORT_KEYS, recSort, setRecordingsSort } from './list_sort.js';
+import { PAGE_META } from './page_data.js';
+import { currentPage, navigate, setNavigationHooks } from './shell.js';
 
 // Nothing is written before start-up has read the address it was opened with.
 let locationReady = false;
@@ -29,7 +35,7 @@ function locationHash() {
   return '#recordings' + (query === '' ? '' : '?' + query);
 }
 
-function writeLocation(mode) {
+function writeAddress(mode) {
   const hash = locationHash();
   if (hash === location.hash || (hash === '#dashboard' && location.hash === '')) return;
   const address = location.pathname + location.search + hash;
@@ -49,14 +55,14 @@ function flushLocationWrite() {
   clearTimeout(pendingWrite.timer);
   const { mode } = pendingWrite;
   pendingWrite = null;
-  writeLocation(mode);
+  writeAddress(mode);
 }
 
-function noteListChange(kind) {
+export function noteListChange(kind) {
   if (!locationReady || applyingLocation) return;
   if (kind === 'push') {
     flushLocationWrite();
-    writeLocation('push');
+    writeAddress('push');
   } else {
     // The first keystroke's entry is a new one, however many follow it.
     const mode = pendingWrite?.mode ?? (kind === lastChangeKind ? 'replace' : 'push');
@@ -69,7 +75,7 @@ function noteListChange(kind) {
 function noteViewChange() {
   lastChangeKind = '';
   if (!locationReady || applyingLocation) return;
-  writeLocation('push');
+  writeAddress('push');
 }
 
 // Picks the option of a select that has the value, else the first ("all").
@@ -102,7 +108,7 @@ function applyLocationHash() {
       setRecordingsSort(REC_SORT_KEYS.includes(key) ? key : '', order);
       runFilters();
       const number = Number.parseInt(params.get('page') ?? '1', 10);
-      currentRecPage = Math.min(Math.max(0, (Number.isFinite(number) ? number : 1) - 1), recPageCount() - 1);
+      setCurrentRecPage(clampRecPage((Number.isFinite(number) ? number : 1) - 1));
     }
     if (page !== currentPage || page === 'recordings') navigate(page);
   } finally {
@@ -111,8 +117,20 @@ function applyLocationHash() {
   lastChangeKind = '';
 }
 
+// After the records changed: the list's address as it now stands (its page
+// number may have been clamped), in place of the entry it had.
+export function rewriteLocation(mode) {
+  if (locationReady) writeAddress(mode);
+}
+
 // Start-up's last step: the address the page was opened with.
-function restoreLocationState() {
+export function restoreLocationState() {
   if (location.hash !== '' && location.hash !== '#dashboard') applyLocationHash();
   locationReady = true;
+}
+
+export function attachLocationHandlers() {
+  // An address still to be written belongs to the view being left.
+  setNavigationHooks({ leaving: flushLocationWrite, shown: noteViewChange });
+  window.addEventListener('popstate', applyLocationHash);
 }
