@@ -23,7 +23,7 @@ ctest --test-dir build/sanitize --output-on-failure -j "$jobs"
 # file that hangs (a server that never answers) fails after ten minutes, far
 # above the slowest file, instead of holding the run forever.
 test_timeout=600000
-QUELLIN_BUILD=build/sanitize node --test --test-concurrency=1 --test-timeout=$test_timeout tests/catalogue tests/web
+QUELLIN_BUILD=build/sanitize node --test --test-concurrency=1 --test-timeout=$test_timeout tests/catalogue tests/server tests/site
 QUELLIN_BUILD=build/release node --test --test-concurrency=1 --test-timeout=$test_timeout tests/page
 # Address-space limits stop a sanitized build before it starts: the plain one.
 QUELLIN_BUILD=build/release node --test --test-timeout=$test_timeout --test-concurrency=1 tests/catalogue/memory_limits.test.mjs tests/catalogue/hardening.test.mjs

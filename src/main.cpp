@@ -11,7 +11,7 @@
 #include "common/escaped_failure.hpp"
 #include "platform/console_window.hpp"
 #include "platform/process_setup.hpp"
-#include "web/serving_phase.hpp"
+#include "site/serving_phase.hpp"
 
 namespace {
 
@@ -29,7 +29,7 @@ int run(int argc, char** argv) {
     }
     auto catalogue = quellin::runCatalogue(*options);
     if (!catalogue) return catalogue.error().status;
-    return quellin::web::runServingPhase(*catalogue, *options);
+    return quellin::site::runServingPhase(*catalogue, *options);
 }
 
 }  // namespace
