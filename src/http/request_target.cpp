@@ -1,6 +1,6 @@
 #include "http/request_target.hpp"
 
-#include "http/ascii.hpp"
+#include "text/ascii.hpp"
 
 namespace quellin::http {
 namespace {

@@ -17,9 +17,9 @@
 #include <boost/beast/http/read.hpp>
 #include <boost/beast/http/string_body.hpp>
 
-#include "http/ascii.hpp"
 #include "http/response_writer.hpp"
 #include "platform/send_file.hpp"
+#include "text/ascii.hpp"
 
 namespace quellin::server {
 namespace asio = boost::asio;
@@ -60,7 +60,7 @@ http::Response versionAnswer(const beast::flat_buffer& buffer) {
 bool expectsContinue(const beast_http::request_header<>& request) {
     auto expect = request.find(beast_http::field::expect);
     return request.version() == 11 && expect != request.end() &&
-           http::equalsIgnoringCase(std::string_view(expect->value().data(), expect->value().size()), "100-continue");
+           equalsIgnoringCase(std::string_view(expect->value().data(), expect->value().size()), "100-continue");
 }
 
 enum class AfterAnswer { KeepOpen, Close };

@@ -1,7 +1,7 @@
 #include "site/access_check.hpp"
 
-#include "http/ascii.hpp"
 #include "site/access_key.hpp"
+#include "text/ascii.hpp"
 
 namespace quellin::site {
 namespace {
@@ -35,7 +35,7 @@ bool cookieHoldsKey(std::string_view field, std::string_view key) {
     bool found = false;
     while (!field.empty()) {
         std::size_t semicolon = field.find(';');
-        std::string_view pair = http::trimWhitespace(field.substr(0, semicolon));
+        std::string_view pair = trimSpacesAndTabs(field.substr(0, semicolon));
         std::size_t equals = pair.find('=');
         // Every pair is compared, so the time does not tell where the key stood.
         if (equals != std::string_view::npos && pair.substr(0, equals) == accessCookieName &&
@@ -50,12 +50,12 @@ bool cookieHoldsKey(std::string_view field, std::string_view key) {
 
 bool fromAnotherSite(const AccessRequest& request) {
     if (!request.fetchSite) return false;
-    return http::equalsIgnoringCase(*request.fetchSite, "cross-site") || http::equalsIgnoringCase(*request.fetchSite, "same-site");
+    return equalsIgnoringCase(*request.fetchSite, "cross-site") || equalsIgnoringCase(*request.fetchSite, "same-site");
 }
 
 bool isTopLevelNavigation(const AccessRequest& request) {
-    return request.fetchMode && http::equalsIgnoringCase(*request.fetchMode, "navigate") &&
-           (!request.fetchDest || http::equalsIgnoringCase(*request.fetchDest, "document"));
+    return request.fetchMode && equalsIgnoringCase(*request.fetchMode, "navigate") &&
+           (!request.fetchDest || equalsIgnoringCase(*request.fetchDest, "document"));
 }
 
 }  // namespace

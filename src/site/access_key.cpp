@@ -5,27 +5,23 @@
 
 #include "platform/secure_random.hpp"
 #include "platform/user_files.hpp"
+#include "text/hex.hpp"
 
 namespace quellin::site {
 
 Result<std::string> makeAccessKey() {
     std::array<std::byte, accessKeyBytes> bytes{};
     if (auto filled = platform::fillSecureRandom(bytes); !filled) return std::unexpected(filled.error());
-    static constexpr char digits[] = "0123456789abcdef";
     std::string key;
     key.reserve(2 * bytes.size());
-    for (std::byte byte : bytes) {
-        const auto value = std::to_integer<unsigned>(byte);
-        key += digits[value >> 4];
-        key += digits[value & 0xF];
-    }
+    for (std::byte byte : bytes) appendHexByte(key, std::to_integer<unsigned char>(byte));
     return key;
 }
 
 bool isWellFormedKey(std::string_view text) {
     if (text.size() != 2 * accessKeyBytes) return false;
     for (char c : text) {
-        if (!((c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'))) return false;
+        if (!isLowerHexDigit(c)) return false;
     }
     return true;
 }

@@ -1,7 +1,8 @@
 #include "site/changes_route.hpp"
 
-#include <charconv>
 #include <optional>
+
+#include "text/number.hpp"
 
 namespace quellin::site {
 namespace {
@@ -12,11 +13,9 @@ std::optional<std::uint64_t> sinceOf(std::string_view query) {
         const std::size_t end = query.find('&');
         const std::string_view parameter = query.substr(0, end);
         if (parameter.starts_with("since=")) {
-            const std::string_view digits = parameter.substr(6);
-            std::uint64_t value = 0;
-            const auto [stop, error] = std::from_chars(digits.data(), digits.data() + digits.size(), value);
-            if (error != std::errc() || stop != digits.data() + digits.size() || digits.empty()) return std::nullopt;
-            return value;
+            const auto value = parseNumber<std::uint64_t>(parameter.substr(6));
+            if (!value) return std::nullopt;
+            return *value;
         }
         if (end == std::string_view::npos) break;
         query.remove_prefix(end + 1);

@@ -7,17 +7,17 @@
 #include "http/percent_encoding.hpp"
 #include "platform/readable_file.hpp"
 #include "site/audio_route.hpp"
+#include "text/hex.hpp"
 
 namespace quellin::site {
 namespace {
 
 std::string randomBoundary() {
     thread_local std::mt19937_64 generator{std::random_device{}()};
-    static constexpr char digits[] = "0123456789abcdef";
     std::string boundary;
     for (int word = 0; word < 2; ++word) {
         std::uint64_t bits = generator();
-        for (int i = 0; i < 16; ++i, bits >>= 4) boundary += digits[bits & 0xF];
+        for (int i = 0; i < 16; ++i, bits >>= 4) boundary += hexDigit(bits);
     }
     return boundary;
 }

@@ -1,17 +1,16 @@
 #include "options.hpp"
 
-#include <charconv>
 #include <string_view>
+
+#include "text/number.hpp"
 
 namespace quellin::sample {
 namespace {
 
 template <class T>
 Result<T> number(std::string_view name, std::string_view text, T low) {
-    T value{};
-    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
-    if (error != std::errc{} || end != text.data() + text.size() || value < low)
-        return fail(std::string(name) + " needs a number of at least " + std::to_string(low));
+    auto value = parseNumber<T>(text, low);
+    if (!value) return fail(std::string(name) + " needs a number of at least " + std::to_string(low), value.error().code);
     return value;
 }
 

@@ -1,10 +1,11 @@
 #pragma once
-// ASCII-only text handling for protocol text (header values, hosts, units),
-// independent of the C locale.
+// ASCII rules for protocol and file-system text (header values, hosts, units,
+// device names, numbers), independent of the C locale: bytes outside A-Z
+// keep their case, UTF-8 included.
 #include <string>
 #include <string_view>
 
-namespace quellin::http {
+namespace quellin {
 
 constexpr char toLowerAscii(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
 
@@ -16,17 +17,14 @@ constexpr bool equalsIgnoringCase(std::string_view a, std::string_view b) {
     return true;
 }
 
-// Without the optional spaces and tabs around a field value or list element.
-constexpr std::string_view trimWhitespace(std::string_view text) {
+std::string lowerAscii(std::string_view text);
+
+// Without the spaces and tabs at either end (HTTP's optional white space
+// around a field value or list element).
+constexpr std::string_view trimSpacesAndTabs(std::string_view text) {
     while (!text.empty() && (text.front() == ' ' || text.front() == '\t')) text.remove_prefix(1);
     while (!text.empty() && (text.back() == ' ' || text.back() == '\t')) text.remove_suffix(1);
     return text;
 }
 
-inline std::string lowerAscii(std::string_view text) {
-    std::string lowered(text);
-    for (char& c : lowered) c = toLowerAscii(c);
-    return lowered;
-}
-
-}  // namespace quellin::http
+}  // namespace quellin

@@ -1,7 +1,7 @@
 #pragma once
-// UTF-8 reading shared by the text conversions: every byte that does not begin
-// a well-formed sequence is read as one U+FFFD of length one, so callers walk
-// any byte string without losing their place.
+// UTF-8 reading and writing shared by the text conversions: every byte that
+// does not begin a well-formed sequence is read as one U+FFFD of length one,
+// so callers walk any byte string without losing their place.
 #include <cstddef>
 #include <string>
 #include <string_view>

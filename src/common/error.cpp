@@ -1,0 +1,24 @@
+#include "common/error.hpp"
+
+namespace quellin {
+namespace {
+
+class FailureCategory final : public std::error_category {
+public:
+    const char* name() const noexcept override { return "quellin"; }
+    std::string message(int value) const override {
+        switch (static_cast<Failure>(value)) {
+            case Failure::NoMetadata: return "no valid metadata found";
+        }
+        return "unknown failure";
+    }
+};
+
+}  // namespace
+
+const std::error_category& failureCategory() {
+    static const FailureCategory category;
+    return category;
+}
+
+}  // namespace quellin
