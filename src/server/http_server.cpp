@@ -10,6 +10,9 @@
 #include <boost/asio/strand.hpp>
 #include <boost/asio/write.hpp>
 
+#include "http/response.hpp"
+#include "http/response_writer.hpp"
+
 namespace quellin::server {
 namespace asio = boost::asio;
 using asio::ip::tcp;
@@ -29,13 +32,14 @@ bool isTransient(const error_code& ec) {
 // Told without waiting, then closed: the socket is new, so its send buffer
 // takes these few bytes at once.
 void refuseBusy(tcp::socket& socket) {
-    static constexpr std::string_view busy =
-        "HTTP/1.1 503 Service Unavailable\r\nRetry-After: 1\r\nContent-Type: text/plain; charset=utf-8\r\n"
-        "Content-Security-Policy: frame-ancestors 'none'\r\nX-Content-Type-Options: nosniff\r\n"
-        "Connection: close\r\nContent-Length: 24\r\n\r\n503 Service Unavailable\n";
+    static constexpr std::string_view text = "503 Service Unavailable\n";
+    http::Response busy = http::plainText(503, text);
+    busy.add("Retry-After", "1");
+    busy.add("Connection", "close");
+    const std::string answer = http::serializeHeadNow(busy) + std::string(text);
     error_code ec;
     socket.non_blocking(true, ec);
-    socket.write_some(asio::buffer(busy.data(), busy.size()), ec);
+    socket.write_some(asio::buffer(answer.data(), answer.size()), ec);
     socket.shutdown(tcp::socket::shutdown_both, ec);
     socket.close(ec);
 }

@@ -1,6 +1,5 @@
 #include "site/serving_phase.hpp"
 
-#include <chrono>
 #include <cstdlib>
 #include <exception>
 #include <memory>
@@ -10,6 +9,7 @@
 
 #include "calendar/local_display.hpp"
 #include "common/console.hpp"
+#include "common/wall_clock.hpp"
 #include "page/page.hpp"
 #include "platform/descriptor_limit.hpp"
 #include "platform/launcher.hpp"
@@ -33,11 +33,6 @@ struct ServingState {
     server::Listener listener;
     SiteHandler handler{site};
 };
-
-std::int64_t nowInSeconds() {
-    auto now = std::chrono::system_clock::now().time_since_epoch();
-    return std::chrono::duration_cast<std::chrono::seconds>(now).count();
-}
 
 // PORT's value; a value that names no usable port is said so, not ignored.
 std::uint16_t portAskedFor() {
@@ -87,12 +82,10 @@ int runServingPhase(Catalogue& catalogue, const CommandLine& options) {
     Site site;
     site.assets = page::assets();
     try {
-        std::string todayJalali = toShamsiDate(nowInSeconds());
+        std::string todayJalali = toShamsiDate(wallClockSeconds());
         site.realNames = realNamesOf(catalogue.records);
         // Versions of another run never match this one's.
-        const auto firstVersion = static_cast<std::uint64_t>(
-            std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::system_clock::now().time_since_epoch())
-                .count());
+        const auto firstVersion = static_cast<std::uint64_t>(wallClockMilliseconds());
         site.records = std::make_shared<CurrentRecords>(page::pageTemplate(), std::move(catalogue.records),
                                                         std::move(todayJalali), firstVersion);
     } catch (const std::exception& error) {
