@@ -52,7 +52,7 @@ public:
         : listener_(listener),
           handler_(handler),
           limits_(limits),
-          table_(limits.connections, limits.stalledAnswer.count()),
+          table_(limits.connections),
           backoff_(*listener.context) {}
 
     void acceptNext() {

@@ -14,7 +14,6 @@ namespace quellin::server {
 
 struct ServerLimits {
     std::size_t connections = 256;  // open at once; see connection_table.hpp for who makes room
-    std::chrono::milliseconds stalledAnswer{1'000};  // an answer this still may give way to a newcomer
     ConnectionDeadlines deadlines;
 };
 
