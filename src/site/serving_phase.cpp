@@ -19,7 +19,6 @@
 #include "server/port_selection.hpp"
 #include "site/access_key.hpp"
 #include "site/folder_following.hpp"
-#include "site/real_names.hpp"
 #include "site/request_handler.hpp"
 #include "site/site.hpp"
 
@@ -83,7 +82,6 @@ int runServingPhase(Catalogue& catalogue, const CommandLine& options) {
     site.assets = page::assets();
     try {
         std::string todayJalali = toShamsiDate(wallClockSeconds());
-        site.realNames = realNamesOf(catalogue.records);
         // Versions of another run never match this one's.
         const auto firstVersion = static_cast<std::uint64_t>(wallClockMilliseconds());
         site.records = std::make_shared<CurrentRecords>(page::pageTemplate(), std::move(catalogue.records),

@@ -64,5 +64,17 @@ TEST(CurrentRecords, AClientFarBehindGetsTheWholeListAndTheHistoryStaysBounded) 
     EXPECT_EQ(records.changesSince(5000).find("\"reset\""), std::string::npos);
 }
 
+// A name that is not valid UTF-8 is found by its listed form in the list it
+// belongs to, the start-up one or a later one.
+TEST(CurrentRecords, EachListLeadsItsListedNamesToTheFiles) {
+    const std::string first = "\xE4\xE1 1.wav", added = "\xE4\xE1 2.wav";
+    CurrentRecords records("", {record(first, 10)}, "today", 1);
+    const auto start = records.current();
+    records.publish({record(added, 20), record(first, 10)}, "today", {{added, false}}, false);
+    EXPECT_EQ(start->realNames().at("\xEF\xBF\xBD\xEF\xBF\xBD 1.wav"), first);
+    EXPECT_FALSE(start->realNames().contains("\xEF\xBF\xBD\xEF\xBF\xBD 2.wav"));
+    EXPECT_EQ(records.current()->realNames().at("\xEF\xBF\xBD\xEF\xBF\xBD 2.wav"), added);
+}
+
 }  // namespace
 }  // namespace quellin::site
