@@ -4,6 +4,7 @@
 #include <exception>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <system_error>
 #include <thread>
 
@@ -41,6 +42,20 @@ std::uint16_t portAskedFor() {
     writeLine(Stream::Err, "⚠️ PORT value \"" + std::string(variable) + "\" is not a usable port number; using " +
                                std::to_string(server::defaultPort));
     return server::defaultPort;
+}
+
+// Whether QUELLIN_DEBUG (a comma-separated list) names `topic`.
+bool debugging(std::string_view topic) {
+    const char* variable = std::getenv("QUELLIN_DEBUG");
+    if (variable == nullptr) return false;
+    std::string_view topics = variable;
+    while (!topics.empty()) {
+        const std::size_t comma = topics.find(',');
+        if (topics.substr(0, comma) == topic) return true;
+        if (comma == std::string_view::npos) break;
+        topics.remove_prefix(comma + 1);
+    }
+    return false;
 }
 
 // The key kept in the user's configuration folder; when it cannot be kept,
@@ -112,7 +127,9 @@ int runServingPhase(Catalogue& catalogue, const CommandLine& options) {
         writeLine(Stream::Out, "port " + std::to_string(preferred) + " is busy; using " +
                                    std::to_string(state->listener.port));
     }
-    server::Acceptor& acceptor = server::startAccepting(state->listener, state->handler);
+    server::ServerLimits limits;
+    limits.reportConnectionEnds = debugging("connections");
+    server::Acceptor& acceptor = server::startAccepting(state->listener, state->handler, limits);
     std::string address =
         "http://127.0.0.1:" + std::to_string(state->listener.port) + "/?key=" + state->site.accessKey;
     writeLine(Stream::Out, "🌐 Starting server at " + address);
