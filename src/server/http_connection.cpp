@@ -17,9 +17,10 @@
 #include <boost/beast/http/read.hpp>
 #include <boost/beast/http/string_body.hpp>
 
-#include "http/ascii.hpp"
 #include "http/response_writer.hpp"
 #include "platform/send_file.hpp"
+#include "server/answer_framing.hpp"
+#include "server/socket_setup.hpp"
 #include "server/unreadable_request.hpp"
 
 namespace quellin::server {
@@ -35,19 +36,10 @@ namespace {
 // pipelined after it.
 constexpr std::size_t readBufferLimit = headerLimit + 64 * 1024;
 constexpr std::size_t firstReadSize = 4096;
-constexpr int sendBufferBytes = 512 * 1024;
 // After the last answer, this much of what the client still sends is read
 // and dropped, so closing does not reset the connection before the client
 // has read the answer.
 constexpr std::size_t drainLimit = 256 * 1024;
-
-bool expectsContinue(const beast_http::request_header<>& request) {
-    auto expect = request.find(beast_http::field::expect);
-    return request.version() == 11 && expect != request.end() &&
-           http::equalsIgnoringCase(std::string_view(expect->value().data(), expect->value().size()), "100-continue");
-}
-
-enum class AfterAnswer { KeepOpen, Close };
 
 class Connection : public TrackedConnection, public std::enable_shared_from_this<Connection> {
 public:
@@ -83,18 +75,7 @@ public:
 
 private:
     void prepareAndWait() {
-        error_code ec;
-        stream_.socket().set_option(tcp::no_delay(true), ec);
-        // A fixed send buffer instead of the system's growing one: a client
-        // that stops reading holds at most this much kernel memory, which
-        // still keeps a loopback stream at full speed.
-        stream_.socket().set_option(asio::socket_base::send_buffer_size(sendBufferBytes), ec);
-        // File bodies are written by the system straight to the socket; it
-        // must answer "would block" instead of holding a pool thread.
-        stream_.socket().native_non_blocking(true, ec);
-        if (ec) return endBecause(ConnectionEnd::SetupFailed);
-        // Synchronous calls on this socket return at once instead of waiting.
-        stream_.socket().non_blocking(true, ec);
+        error_code ec = prepareSocket(stream_.socket());
         if (ec) return endBecause(ConnectionEnd::SetupFailed);
         // A client that sent its request with the connection has it read at
         // once, so it counts as reading a head, not as idle, from the start.
@@ -210,17 +191,8 @@ private:
     void respond() {
         const auto& request = parser_->get();
         http::Response response = handler_.answer(request);
-        // Every error answer ends the connection: a client that sends what
-        // cannot be served gets no second try on it.
-        bool keepAlive = request.keep_alive() && response.connection == http::ConnectionAfter::KeepOpen &&
-                         response.status < 400;
-        if (!keepAlive) {
-            response.add("Connection", "close");
-        } else if (request.version() == 10) {
-            response.add("Connection", "keep-alive");
-        }
-        auto transfer = request.method() == beast_http::verb::head ? http::BodyTransfer::HeadOnly : http::BodyTransfer::Send;
-        answer(std::move(response), transfer, keepAlive ? AfterAnswer::KeepOpen : AfterAnswer::Close);
+        const AfterAnswer after = settleConnection(request, response);
+        answer(std::move(response), bodyTransferFor(request), after);
     }
 
     // --- Writing an answer: text pieces gathered, file segments sent by the
