@@ -4,11 +4,9 @@
 
 namespace quellin::server {
 
-std::optional<std::size_t> chooseConnectionToEnd(std::span<const ConnectionSnapshot> connections, std::int64_t nowMs,
-                                                 std::int64_t stalledAfterMs) {
+std::optional<std::size_t> chooseConnectionToEnd(std::span<const ConnectionSnapshot> connections) {
     std::optional<std::size_t> idle;
     std::optional<std::size_t> reading;
-    std::optional<std::size_t> stalled;
     std::optional<std::size_t> answering;
     auto older = [&](std::optional<std::size_t>& best, std::size_t i) {
         if (!best || connections[i].sinceMs < connections[*best].sinceMs) best = i;
@@ -22,12 +20,11 @@ std::optional<std::size_t> chooseConnectionToEnd(std::span<const ConnectionSnaps
                 older(reading, i);
                 break;
             case ConnectionPhase::Answering:
-                if (nowMs - connections[i].sinceMs >= stalledAfterMs) older(stalled, i);
                 older(answering, i);
                 break;
         }
     }
-    for (auto choice : {idle, reading, stalled, answering}) {
+    for (auto choice : {idle, reading, answering}) {
         if (choice) return choice;
     }
     return std::nullopt;
@@ -57,7 +54,7 @@ ConnectionTable::Admission ConnectionTable::admit() {
             snapshots.push_back(connection->snapshot());
             candidates.push_back(held.size() - 1);
         }
-        auto index = chooseConnectionToEnd(snapshots, steadyMilliseconds(), stalledAfterMs_);
+        auto index = chooseConnectionToEnd(snapshots);
         if (!index) return Admission::Full;
         chosen = held[candidates[*index]];
         chosen->ending_ = true;

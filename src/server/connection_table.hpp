@@ -3,8 +3,8 @@
 // anyone lock the user out: when the table is full, a new connection takes
 // the place of the one that has been idle longest (no byte of a request
 // yet), else of the one whose request head has been coming in longest (a
-// head trickling in), else of an answer that has made no progress for a
-// while (a stalled reader), else of the answer that moved least recently: a
+// head trickling in), else of the answer that moved least recently (a
+// stalled reader first of all): a
 // user's new request matters more than a download already under way, which
 // a player resumes with a range request. A newcomer is turned away only when
 // every other connection is already on its way out.
@@ -27,10 +27,8 @@ struct ConnectionSnapshot {
 };
 
 // Which connection to end so that a new one fits: the longest idle, else the
-// longest reading a head, else the answer stalled longest if it has not
-// moved for `stalledAfterMs`, else the answer that moved least recently.
-std::optional<std::size_t> chooseConnectionToEnd(std::span<const ConnectionSnapshot> connections, std::int64_t nowMs,
-                                                 std::int64_t stalledAfterMs);
+// longest reading a head, else the answer that moved least recently.
+std::optional<std::size_t> chooseConnectionToEnd(std::span<const ConnectionSnapshot> connections);
 
 std::int64_t steadyMilliseconds();
 
@@ -61,8 +59,7 @@ class ConnectionTable {
 public:
     using Slot = std::list<std::weak_ptr<TrackedConnection>>::iterator;
 
-    ConnectionTable(std::size_t capacity, std::int64_t stalledAfterMs)
-        : capacity_(capacity), stalledAfterMs_(stalledAfterMs) {}
+    explicit ConnectionTable(std::size_t capacity) : capacity_(capacity) {}
 
     enum class Admission { Admitted, Full };
     // Makes room for one more connection if needed, by ending another.
@@ -78,7 +75,6 @@ private:
     std::list<std::weak_ptr<TrackedConnection>> connections_;
     std::size_t ending_ = 0;  // connections told to end that are still listed
     std::size_t capacity_;
-    std::int64_t stalledAfterMs_;
 };
 
 }  // namespace quellin::server

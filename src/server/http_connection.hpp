@@ -7,6 +7,7 @@
 
 #include <boost/asio/ip/tcp.hpp>
 
+#include "server/connection_ends.hpp"
 #include "server/connection_table.hpp"
 #include "server/handler.hpp"
 
@@ -24,8 +25,8 @@ struct ConnectionDeadlines {
 };
 
 // Starts serving `socket` on its own strand; the connection lives on in its
-// handlers and leaves `table` when it ends. Never throws out of a handler.
+// handlers, leaves `table` when it ends and counts why in `ends`.
 void startConnection(boost::asio::ip::tcp::socket socket, const Handler& handler, ConnectionTable& table,
-                     const ConnectionDeadlines& deadlines);
+                     ConnectionEndCounts& ends, const ConnectionDeadlines& deadlines);
 
 }  // namespace quellin::server

@@ -13,11 +13,6 @@ std::optional<std::uint16_t> usablePort(std::string_view text) {
     return *number;
 }
 
-std::uint16_t preferredPort(std::optional<std::string_view> portVariable) {
-    if (!portVariable || portVariable->empty()) return defaultPort;
-    return usablePort(*portVariable).value_or(defaultPort);
-}
-
 bool isAddrInUse(const Error* error) {
     return error != nullptr && error->code == std::errc::address_in_use;
 }

@@ -1,5 +1,7 @@
 #include "site/access_check.hpp"
 
+#include "text/ascii.hpp"
+#include "http/query_parameters.hpp"
 #include "site/access_key.hpp"
 #include "text/ascii.hpp"
 
@@ -13,21 +15,16 @@ struct QuerySplit {
     std::string rest;                     // the other parameters, in order
 };
 
-QuerySplit splitQuery(std::string_view query) {
+QuerySplit takeKeyParameter(std::string_view query) {
     QuerySplit split;
-    while (true) {
-        std::size_t amp = query.find('&');
-        std::string_view part = query.substr(0, amp);
-        std::size_t equals = part.find('=');
-        if (part.substr(0, equals) == keyParameter) {
-            if (!split.key) split.key = equals == std::string_view::npos ? std::string_view{} : part.substr(equals + 1);
-        } else if (!part.empty()) {
+    http::forEachQueryParameter(query, [&split](const http::QueryParameter& parameter) {
+        if (parameter.name == keyParameter) {
+            if (!split.key) split.key = parameter.value.value_or(std::string_view{});
+        } else {
             if (!split.rest.empty()) split.rest += '&';
-            split.rest += part;
+            split.rest += parameter.part;
         }
-        if (amp == std::string_view::npos) break;
-        query.remove_prefix(amp + 1);
-    }
+    });
     return split;
 }
 
@@ -61,7 +58,7 @@ bool isTopLevelNavigation(const AccessRequest& request) {
 }  // namespace
 
 AccessDecision checkAccess(const AccessRequest& request, std::string_view key) {
-    QuerySplit query = request.hasQuery ? splitQuery(request.rawQuery) : QuerySplit{};
+    QuerySplit query = request.hasQuery ? takeKeyParameter(request.rawQuery) : QuerySplit{};
     const bool keyGiven = query.key && keysMatch(*query.key, key);
     const bool pageWithKey = keyGiven && request.route == RouteKind::Page && request.method == MethodClass::GetOrHead;
 

@@ -40,6 +40,11 @@ std::optional<std::size_t> RecordsSnapshot::positionOf(std::string_view filename
     return found->second;
 }
 
+const RealNames& RecordsSnapshot::realNames() const {
+    std::call_once(realNamesOnce_, [this] { realNames_ = realNamesOf(records_); });
+    return realNames_;
+}
+
 const std::string& RecordsSnapshot::htmlContent() const {
     std::call_once(htmlOnce_, [this] { html_ = generateHTML(records_, todayJalali_, pageTemplate_, version_); });
     return html_;

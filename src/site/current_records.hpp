@@ -16,6 +16,7 @@
 
 #include "catalogue/folder_watch.hpp"
 #include "catalogue/record.hpp"
+#include "site/real_names.hpp"
 
 namespace quellin::site {
 
@@ -29,6 +30,9 @@ public:
     std::span<const Record> records() const { return records_; }
     // Position in records() of the record with this non-empty Filename.
     std::optional<std::size_t> positionOf(std::string_view filename) const;
+    // The listed names of these records that are not the files' own, made on
+    // first use, so a recording added while serving plays by its listed name.
+    const RealNames& realNames() const;
 
     // The filled page, the indented JSON and the columns the page fetches,
     // each made on first use only.
@@ -43,6 +47,8 @@ private:
     std::string_view pageTemplate_;
     mutable std::once_flag byFilenameOnce_;
     mutable std::unordered_map<std::string_view, std::size_t> byFilename_;
+    mutable std::once_flag realNamesOnce_;
+    mutable RealNames realNames_;
     mutable std::once_flag htmlOnce_;
     mutable std::once_flag jsonOnce_;
     mutable std::once_flag columnsOnce_;

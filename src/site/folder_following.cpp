@@ -4,14 +4,10 @@
 #include <thread>
 
 #include "calendar/local_display.hpp"
+#include "common/wall_clock.hpp"
 
 namespace quellin::site {
 namespace {
-
-std::int64_t nowInSeconds() {
-    const auto now = std::chrono::system_clock::now().time_since_epoch();
-    return std::chrono::duration_cast<std::chrono::seconds>(now).count();
-}
 
 void follow(const std::shared_ptr<CurrentRecords>& records, FolderWatch& watch) {
     for (;;) {
@@ -19,7 +15,7 @@ void follow(const std::shared_ptr<CurrentRecords>& records, FolderWatch& watch) 
         try {
             LookResult look = watch.look();
             // The page's "today" follows midnight as well.
-            std::string today = toShamsiDate(nowInSeconds());
+            std::string today = toShamsiDate(wallClockSeconds());
             if (look.any() || today != records->current()->todayJalali())
                 records->publish(watch.records(), std::move(today), std::move(look.changes), look.unnamed);
         } catch (const std::exception&) {

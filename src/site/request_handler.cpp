@@ -148,7 +148,9 @@ http::Response handleRequest(const Site& site, const server::RequestHead& reques
                 std::string_view query = target->hasQuery ? target->query : "";
                 http::Response response = serveStaticFile(chosen.path, fileRequestOf(request), query);
                 if (response.status == 404) {
-                    if (auto real = site.realNames.find(chosen.path); real != site.realNames.end()) {
+                    auto snapshot = site.records->current();
+                    const RealNames& realNames = snapshot->realNames();
+                    if (auto real = realNames.find(chosen.path); real != realNames.end()) {
                         response = serveStaticFile(real->second, fileRequestOf(request), query);
                     }
                 }

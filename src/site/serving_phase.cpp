@@ -1,15 +1,16 @@
 #include "site/serving_phase.hpp"
 
-#include <chrono>
 #include <cstdlib>
 #include <exception>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <system_error>
 #include <thread>
 
 #include "calendar/local_display.hpp"
 #include "common/console.hpp"
+#include "common/wall_clock.hpp"
 #include "page/page.hpp"
 #include "platform/descriptor_limit.hpp"
 #include "platform/launcher.hpp"
@@ -19,7 +20,6 @@
 #include "server/port_selection.hpp"
 #include "site/access_key.hpp"
 #include "site/folder_following.hpp"
-#include "site/real_names.hpp"
 #include "site/request_handler.hpp"
 #include "site/site.hpp"
 
@@ -34,11 +34,6 @@ struct ServingState {
     SiteHandler handler{site};
 };
 
-std::int64_t nowInSeconds() {
-    auto now = std::chrono::system_clock::now().time_since_epoch();
-    return std::chrono::duration_cast<std::chrono::seconds>(now).count();
-}
-
 // PORT's value; a value that names no usable port is said so, not ignored.
 std::uint16_t portAskedFor() {
     const char* variable = std::getenv("PORT");
@@ -47,6 +42,20 @@ std::uint16_t portAskedFor() {
     writeLine(Stream::Err, "⚠️ PORT value \"" + std::string(variable) + "\" is not a usable port number; using " +
                                std::to_string(server::defaultPort));
     return server::defaultPort;
+}
+
+// Whether QUELLIN_DEBUG (a comma-separated list) names `topic`.
+bool debugging(std::string_view topic) {
+    const char* variable = std::getenv("QUELLIN_DEBUG");
+    if (variable == nullptr) return false;
+    std::string_view topics = variable;
+    while (!topics.empty()) {
+        const std::size_t comma = topics.find(',');
+        if (topics.substr(0, comma) == topic) return true;
+        if (comma == std::string_view::npos) break;
+        topics.remove_prefix(comma + 1);
+    }
+    return false;
 }
 
 // The key kept in the user's configuration folder; when it cannot be kept,
@@ -87,12 +96,9 @@ int runServingPhase(Catalogue& catalogue, const CommandLine& options) {
     Site site;
     site.assets = page::assets();
     try {
-        std::string todayJalali = toShamsiDate(nowInSeconds());
-        site.realNames = realNamesOf(catalogue.records);
+        std::string todayJalali = toShamsiDate(wallClockSeconds());
         // Versions of another run never match this one's.
-        const auto firstVersion = static_cast<std::uint64_t>(
-            std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::system_clock::now().time_since_epoch())
-                .count());
+        const auto firstVersion = static_cast<std::uint64_t>(wallClockMilliseconds());
         site.records = std::make_shared<CurrentRecords>(page::pageTemplate(), std::move(catalogue.records),
                                                         std::move(todayJalali), firstVersion);
     } catch (const std::exception& error) {
@@ -121,7 +127,9 @@ int runServingPhase(Catalogue& catalogue, const CommandLine& options) {
         writeLine(Stream::Out, "port " + std::to_string(preferred) + " is busy; using " +
                                    std::to_string(state->listener.port));
     }
-    server::Acceptor& acceptor = server::startAccepting(state->listener, state->handler);
+    server::ServerLimits limits;
+    limits.reportConnectionEnds = debugging("connections");
+    server::Acceptor& acceptor = server::startAccepting(state->listener, state->handler, limits);
     std::string address =
         "http://127.0.0.1:" + std::to_string(state->listener.port) + "/?key=" + state->site.accessKey;
     writeLine(Stream::Out, "🌐 Starting server at " + address);

@@ -9,7 +9,6 @@
 
 #include "page/page.hpp"
 #include "site/current_records.hpp"
-#include "site/real_names.hpp"
 
 namespace quellin::site {
 
@@ -18,7 +17,6 @@ struct Site {
     std::span<const page::Asset> assets;
     std::uint16_t port = 0;  // for the Host check
     std::string accessKey;   // what requests must carry (access_check.hpp)
-    RealNames realNames;     // listed names that are not the files' own
 };
 
 }  // namespace quellin::site

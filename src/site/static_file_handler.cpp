@@ -52,7 +52,7 @@ http::Response serveStaticFile(std::string_view pathBelowFolder, const http::Fil
             case platform::OpenFailure::NotFound:
                 return http::notFound();
             case platform::OpenFailure::Forbidden:
-                return http::plainText(403, "403 Forbidden\n");
+                return http::forbidden();
             case platform::OpenFailure::Other:
                 return http::plainText(500, "500 Internal Server Error\n");
         }
@@ -60,7 +60,7 @@ http::Response serveStaticFile(std::string_view pathBelowFolder, const http::Fil
     platform::ReadableFile& file = *opened;
     if (file.kind() == platform::FileKind::Directory) return redirectToFolder(name, rawQuery);
     // Devices, pipes and sockets are not recordings, whatever their name.
-    if (file.kind() != platform::FileKind::Regular) return http::plainText(403, "403 Forbidden\n");
+    if (file.kind() != platform::FileKind::Regular) return http::forbidden();
 
     http::FileFacts facts{file.size(), file.modifiedSeconds(), audioContentType(name)};
     http::Response response = http::planFileResponse(request, facts, randomBoundary());

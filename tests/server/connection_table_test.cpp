@@ -9,26 +9,23 @@ namespace {
 
 using enum ConnectionPhase;
 
-TEST(ChooseConnectionToEnd, LongestIdleThenLongestReadingThenLongestStalledAnswer) {
+TEST(ChooseConnectionToEnd, LongestIdleThenLongestReadingThenLeastRecentlyMovedAnswer) {
     struct Case {
         const char* label;
         std::vector<ConnectionSnapshot> connections;
         std::optional<std::size_t> chosen;
     };
-    // Now is 10,000 ms; an answer counts as stalled after 1,000 ms.
     const Case cases[] = {
         {"none", {}, std::nullopt},
         {"one idle", {{Idle, 9'999}}, 0},
         {"oldest idle", {{Idle, 5'000}, {Idle, 2'000}, {Idle, 7'000}}, 1},
         {"idle before an older head", {{ReadingHead, 1'000}, {Idle, 9'900}}, 1},
         {"oldest head", {{ReadingHead, 9'000}, {ReadingHead, 3'000}}, 1},
-        {"head before a stalled answer", {{Answering, 0}, {ReadingHead, 9'900}}, 1},
+        {"head before an answer", {{Answering, 0}, {ReadingHead, 9'900}}, 1},
         {"least recently moved answer", {{Answering, 9'500}, {Answering, 9'001}}, 1},
-        {"stalled answer", {{Answering, 9'500}, {Answering, 9'000}}, 1},
-        {"most stalled", {{Answering, 3'000}, {Answering, 1'000}, {Answering, 9'800}}, 1},
     };
     for (const Case& c : cases) {
-        EXPECT_EQ(chooseConnectionToEnd(c.connections, 10'000, 1'000), c.chosen) << c.label;
+        EXPECT_EQ(chooseConnectionToEnd(c.connections), c.chosen) << c.label;
     }
 }
 
@@ -38,7 +35,7 @@ struct FakeConnection : TrackedConnection {
 };
 
 TEST(ConnectionTable, FullTableMakesRoomOnceForEachNewcomer) {
-    ConnectionTable table(2, 1'000);
+    ConnectionTable table(2);
     auto idle = std::make_shared<FakeConnection>();
     auto busy = std::make_shared<FakeConnection>();
     busy->enterPhase(Answering);
@@ -62,7 +59,7 @@ TEST(ConnectionTable, FullTableMakesRoomOnceForEachNewcomer) {
     table.remove(newSlot, *newcomer);
     EXPECT_EQ(table.size(), 0u);
     // Only a table with no one to give way turns a newcomer away.
-    EXPECT_EQ(ConnectionTable(0, 1'000).admit(), ConnectionTable::Admission::Full);
+    EXPECT_EQ(ConnectionTable(0).admit(), ConnectionTable::Admission::Full);
 }
 
 }  // namespace

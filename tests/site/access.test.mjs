@@ -6,6 +6,7 @@ import assert from 'node:assert/strict';
 import { mkdtempSync, readFileSync, statSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
+import { setTimeout as sleep } from 'node:timers/promises';
 import { fetchCookie, makeFolder, onWindows, removeFolder, startServer } from '../support/program.mjs';
 import { exchange, get } from '../support/raw_http.mjs';
 
@@ -167,6 +168,22 @@ test('a name that is not valid UTF-8 is listed with U+FFFD and served under that
   assert.equal(response.text, record(2));
   // The real bytes, percent-encoded, still name the file.
   assert.equal((await get(client, '/files/%E4%E1%201.wav')).text, record(2));
+});
+
+// The name map follows the folder as the list does.
+test('a name that is not valid UTF-8, added while serving, is served under its listed name', { skip: onWindows && 'names are UTF-16 there' }, async () => {
+  const client = withCookie(server.cookie);
+  writeFileSync(Buffer.concat([Buffer.from(`${dir}/`), Buffer.from([0xe4, 0xe1, 0x20, 0x32]), Buffer.from('.wav')]), record(3));
+  const listed = '\uFFFD\uFFFD 2.wav';
+  const deadline = Date.now() + 60000;
+  const isListed = async () => JSON.parse((await get(client, '/api/records')).text).some((entry) => entry.Filename === listed);
+  while (!(await isListed())) {
+    assert.ok(Date.now() < deadline, 'the added recording was never listed');
+    await sleep(200);
+  }
+  const response = await get(client, `/files/${encodeURIComponent(listed)}`);
+  assert.equal(response.status, 200);
+  assert.equal(response.text, record(3));
 });
 
 test('the key is kept owner-only in the configuration folder, reused, and renewed by --new-key', { skip: onWindows && 'file modes' }, async () => {

@@ -4,6 +4,8 @@
 
 #include "site/current_records.hpp"
 
+#include "catalogue/record_json.hpp"
+
 namespace quellin::site {
 namespace {
 
@@ -21,7 +23,7 @@ TEST(CurrentRecords, EachListsPageCarriesItsVersion) {
 }
 
 TEST(CurrentRecords, ChangesAddUpFromTheClientsVersion) {
-    CurrentRecords records("%RECORDS_JSON%", {record("a.wav", 10), record("b.wav", 5)}, "today", 100);
+    CurrentRecords records("", {record("a.wav", 10), record("b.wav", 5)}, "today", 100);
     EXPECT_EQ(records.changesSince(100), "{\"version\":100}");
 
     records.publish({record("c.wav", 20), record("a.wav", 10), record("b.wav", 5)}, "today", {{"c.wav", false}}, false);
@@ -36,7 +38,7 @@ TEST(CurrentRecords, ChangesAddUpFromTheClientsVersion) {
               "\"total\":2}");
     EXPECT_EQ(records.changesSince(101).find("\"removed\":[\"c.wav\"]") != std::string::npos, true);
     EXPECT_EQ(records.changesSince(103), "{\"version\":103}");
-    EXPECT_EQ(records.current()->htmlContent(),
+    EXPECT_EQ(encodeRecords(records.current()->records(), JsonLayout::Compact),
               "[{\"Timestamp\":10,\"Date\":\"\",\"Time\":\"\",\"Channel\":\"2\",\"Filename\":\"a.wav\",\"Dir\":\"\","
               "\"Size\":0},{\"Timestamp\":6,\"Date\":\"\",\"Time\":\"\",\"Channel\":\"2\",\"Filename\":\"b.wav\","
               "\"Dir\":\"\",\"Size\":0}]");
@@ -60,6 +62,18 @@ TEST(CurrentRecords, AClientFarBehindGetsTheWholeListAndTheHistoryStaysBounded) 
     EXPECT_LE(records.historyLength(), 256u);
     EXPECT_NE(records.changesSince(1).find("\"reset\":true"), std::string::npos);
     EXPECT_EQ(records.changesSince(5000).find("\"reset\""), std::string::npos);
+}
+
+// A name that is not valid UTF-8 is found by its listed form in the list it
+// belongs to, the start-up one or a later one.
+TEST(CurrentRecords, EachListLeadsItsListedNamesToTheFiles) {
+    const std::string first = "\xE4\xE1 1.wav", added = "\xE4\xE1 2.wav";
+    CurrentRecords records("", {record(first, 10)}, "today", 1);
+    const auto start = records.current();
+    records.publish({record(added, 20), record(first, 10)}, "today", {{added, false}}, false);
+    EXPECT_EQ(start->realNames().at("\xEF\xBF\xBD\xEF\xBF\xBD 1.wav"), first);
+    EXPECT_FALSE(start->realNames().contains("\xEF\xBF\xBD\xEF\xBF\xBD 2.wav"));
+    EXPECT_EQ(records.current()->realNames().at("\xEF\xBF\xBD\xEF\xBF\xBD 2.wav"), added);
 }
 
 }  // namespace

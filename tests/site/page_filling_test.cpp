@@ -6,7 +6,6 @@
 #include <cctype>
 
 #include "catalogue/dashboard_figures.hpp"
-#include "catalogue/record_json.hpp"
 
 namespace quellin::site {
 namespace {
@@ -19,37 +18,37 @@ Record recordWith(std::string channel) {
     return record;
 }
 
-TEST(GenerateHTML, FillsBothPlaceholdersWhereTheTemplateHasThem) {
+TEST(GenerateHTML, FillsThePlaceholdersWhereTheTemplateHasThem) {
     std::vector<Record> records{recordWith("SRV1 2")};
-    std::string page = generateHTML(records, "۱۴۰۳/۰۵/۰۴",
-                                    "<script>const RECORDS = %RECORDS_JSON%;\nconst TODAY = \"%TODAY_JALALI%\";</script>", 7);
-    EXPECT_EQ(page, "<script>const RECORDS = " + encodeRecords(records, JsonLayout::Compact) +
+    std::string page = generateHTML(
+        records, "۱۴۰۳/۰۵/۰۴", "<script>const FIGURES = %DASHBOARD_FIGURES%;\nconst TODAY = \"%TODAY_JALALI%\";</script>", 7);
+    EXPECT_EQ(page, "<script>const FIGURES = " + encodeDashboardFigures(records, 7) +
                         ";\nconst TODAY = \"۱۴۰۳/۰۵/۰۴\";</script>");
 }
 
 TEST(GenerateHTML, ARecordHoldingThePlaceholderTextStaysAsItIs) {
-    std::vector<Record> records{recordWith("%TODAY_JALALI% %RECORDS_JSON%")};
-    std::string page = generateHTML(records, "TODAY", "A%RECORDS_JSON%B%TODAY_JALALI%C", 7);
+    std::vector<Record> records{recordWith("%TODAY_JALALI% %DASHBOARD_FIGURES%")};
+    std::string page = generateHTML(records, "TODAY", "A%DASHBOARD_FIGURES%B%TODAY_JALALI%C", 7);
     std::string expected = "A";
-    expected += encodeRecords(records, JsonLayout::Compact);
+    expected += encodeDashboardFigures(records, 7);
     expected += "BTODAYC";
     EXPECT_EQ(page, expected);
-    EXPECT_NE(page.find("\"%TODAY_JALALI% %RECORDS_JSON%\""), std::string::npos);
+    EXPECT_NE(page.find("\"%TODAY_JALALI% %DASHBOARD_FIGURES%\""), std::string::npos);
 }
 
 TEST(GenerateHTML, OnlyTheFirstOccurrenceOfEachIsReplaced) {
     std::vector<Record> records;
-    EXPECT_EQ(generateHTML(records, "D", "%RECORDS_JSON%%TODAY_JALALI%%RECORDS_JSON%%TODAY_JALALI%", 7),
-              "[]D%RECORDS_JSON%%TODAY_JALALI%");
+    const std::string none = encodeDashboardFigures(records, 7);
+    EXPECT_EQ(generateHTML(records, "D", "%DASHBOARD_FIGURES%%TODAY_JALALI%%DASHBOARD_FIGURES%%TODAY_JALALI%", 7),
+              none + "D%DASHBOARD_FIGURES%%TODAY_JALALI%");
     EXPECT_EQ(generateHTML(records, "D", "no placeholders", 7), "no placeholders");
-    EXPECT_EQ(generateHTML(records, "D", "%TODAY_JALALI% before %RECORDS_JSON%", 7), "D before []");
+    EXPECT_EQ(generateHTML(records, "D", "%TODAY_JALALI% before %DASHBOARD_FIGURES%", 7), "D before " + none);
 }
 
 // The version goes in as a bare number, wherever the template has it, and a
 // record holding its placeholder text keeps that text.
 TEST(GenerateHTML, FillsTheRecordsVersion) {
     std::vector<Record> records{recordWith("%RECORDS_VERSION%")};
-    const std::string json = encodeRecords(records, JsonLayout::Compact);
     struct Case {
         std::string_view pageTemplate;
         std::uint64_t version;
@@ -57,9 +56,10 @@ TEST(GenerateHTML, FillsTheRecordsVersion) {
     };
     const Case cases[] = {
         {"since=%RECORDS_VERSION%;", 0, "since=0;"},
-        {"v=%RECORDS_VERSION% r=%RECORDS_JSON% d=%TODAY_JALALI%", 18446744073709551615u,
-         "v=18446744073709551615 r=" + json + " d=D"},
-        {"r=%RECORDS_JSON% v=%RECORDS_VERSION% v=%RECORDS_VERSION%", 42, "r=" + json + " v=42 v=%RECORDS_VERSION%"},
+        {"v=%RECORDS_VERSION% f=%DASHBOARD_FIGURES% d=%TODAY_JALALI%", 18446744073709551615u,
+         "v=18446744073709551615 f=" + encodeDashboardFigures(records, 18446744073709551615u) + " d=D"},
+        {"f=%DASHBOARD_FIGURES% v=%RECORDS_VERSION% v=%RECORDS_VERSION%", 42,
+         "f=" + encodeDashboardFigures(records, 42) + " v=42 v=%RECORDS_VERSION%"},
         {"d=%TODAY_JALALI% only", 42, "d=D only"},
     };
     for (const Case& c : cases) EXPECT_EQ(generateHTML(records, "D", c.pageTemplate, c.version), c.expected) << c.pageTemplate;
@@ -73,26 +73,27 @@ TEST(GenerateHTML, FillsTheDashboardFigures) {
 
 TEST(GenerateHTML, RecordTextCannotEndTheScript) {
     std::vector<Record> records{recordWith("</script><b>&")};
-    std::string page = generateHTML(records, "D", "<script>%RECORDS_JSON%</script>", 7);
+    std::string page = generateHTML(records, "D", "<script>%DASHBOARD_FIGURES%</script>", 7);
     EXPECT_EQ(page.find("</script>"), page.size() - 9);
 }
 
-// A template with the records in a JSON data block that a script reads
-// with JSON.parse. Values that would end the block early (an end
-// tag in any letter case) or make the parser skip its end tag (a comment
-// opening followed by a script start tag) stay inside, escaped.
+// The figures, with the latest records, in a JSON data block that a script
+// reads with JSON.parse. Values that would end the block early (an end tag
+// in any letter case) or make the parser skip its end tag (a comment opening
+// followed by a script start tag) stay inside, escaped.
 TEST(GenerateHTML, RecordTextStaysInsideTheJsonDataBlock) {
-    constexpr std::string_view open = "<script type=\"application/json\" id=\"records-data\">";
+    constexpr std::string_view open = "<script id=\"dashboard-figures\" type=\"application/json\">";
     const std::string hostile = "</script><b>& </SCRIPT > <!--<script> \xE2\x80\xA8";
     std::vector<Record> records{recordWith(hostile), recordWith("</Script")};
-    std::string page = generateHTML(records, "D", std::string(open) + "%RECORDS_JSON%</script><script>main</script>", 7);
+    std::string page =
+        generateHTML(records, "D", std::string(open) + "%DASHBOARD_FIGURES%</script><script>main</script>", 7);
 
     ASSERT_TRUE(page.starts_with(open));
     std::string lower = page;
     std::ranges::transform(lower, lower.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
     const std::size_t end = lower.find("</script", open.size());
     const std::string block = page.substr(open.size(), end - open.size());
-    EXPECT_EQ(block, encodeRecords(records, JsonLayout::Compact));
+    EXPECT_EQ(block, encodeDashboardFigures(records, 7));
     EXPECT_EQ(block.find('<'), std::string::npos);
     EXPECT_EQ(page.substr(end), "</script><script>main</script>");
     EXPECT_NE(block.find("\\u003c/script\\u003e\\u003cb\\u003e\\u0026 \\u003c/SCRIPT \\u003e \\u003c!--\\u003cscript\\u003e \\u2028"),
