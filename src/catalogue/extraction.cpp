@@ -216,12 +216,29 @@ std::optional<Record> recordFromText(std::string_view text, std::string_view fil
     return finishRecord(state, fileName);
 }
 
-Result<Record> extractDataFromFile(const std::string& fileName) {
-    auto file = platform::FileReader::open(fileName);
+namespace {
+
+class ExtractionCategory : public std::error_category {
+public:
+    const char* name() const noexcept override { return "extraction"; }
+    std::string message(int) const override { return "no valid metadata found"; }
+};
+
+}  // namespace
+
+std::error_code make_error_code(ExtractionFailure failure) {
+    static const ExtractionCategory category;
+    return {static_cast<int>(failure), category};
+}
+
+bool isNoMetadata(const Error& error) { return error.code == ExtractionFailure::NoMetadata; }
+
+Result<Record> extractDataFromFile(const std::string& path, std::string_view name) {
+    auto file = platform::FileReader::open(path);
     if (!file) return std::unexpected(wrap("failed to read file", file.error()));
-    auto record = file->seekable() ? recordFromFile(*file, fileName) : recordFromStream(*file, fileName);
+    auto record = file->seekable() ? recordFromFile(*file, name) : recordFromStream(*file, name);
     if (!record) return std::unexpected(wrap("failed to read file", record.error()));
-    if (!*record) return fail("no valid metadata found");
+    if (!*record) return fail("no valid metadata found", ExtractionFailure::NoMetadata);
     if (const auto size = file->currentSize()) (*record)->Size = *size;
     return std::move(**record);
 }

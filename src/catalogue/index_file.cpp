@@ -1,18 +1,15 @@
 #include "catalogue/index_file.hpp"
 
 #include "platform/user_files.hpp"
-#include "platform/working_folder.hpp"
 
 namespace quellin {
 
-Result<IndexLocation> indexLocation() {
-    auto folder = platform::workingFolderPath();
-    if (!folder) return std::unexpected(folder.error());
+Result<IndexLocation> indexLocation(std::string absolutePath) {
     auto cache = platform::programFolder(platform::UserFolder::Cache);
     if (!cache) return std::unexpected(cache.error());
     // Windows takes "/" between the parts of such a path as well.
-    std::string path = *cache + "/" + indexFileName(*folder);
-    return IndexLocation{std::move(*folder), std::move(path), timeZoneFingerprint()};
+    std::string path = *cache + "/" + indexFileName(absolutePath);
+    return IndexLocation{std::move(absolutePath), std::move(path), timeZoneFingerprint()};
 }
 
 std::optional<IndexView> loadIndex(const IndexLocation& location) {

@@ -11,14 +11,14 @@
 namespace quellin {
 
 struct IndexLocation {
-    std::string folder;  // the working folder's absolute path
+    std::string folder;  // the recordings folder's absolute path
     std::string path;    // its index file
     std::uint64_t zone = 0;
 };
 
-// Where the working folder's index lives; fails when there is no cache
-// folder to keep it in.
-Result<IndexLocation> indexLocation();
+// Where the index of the folder at `absolutePath` lives; fails when there is
+// no cache folder to keep it in.
+Result<IndexLocation> indexLocation(std::string absolutePath);
 
 // The index, when the file holds a whole one of this version, made for this
 // folder under these zone rules; nothing otherwise (missing, damaged,

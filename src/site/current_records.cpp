@@ -24,16 +24,17 @@ std::string wholeList(const RecordsSnapshot& snapshot) {
 
 }  // namespace
 
-RecordsSnapshot::RecordsSnapshot(std::uint64_t version, std::string todayJalali, std::vector<Record> records,
+RecordsSnapshot::RecordsSnapshot(std::uint64_t version, std::string todayJalali, SharedRecords records,
                                  std::string_view pageTemplate)
     : version_(version), todayJalali_(std::move(todayJalali)), records_(std::move(records)), pageTemplate_(pageTemplate) {}
 
 std::optional<std::size_t> RecordsSnapshot::positionOf(std::string_view filename) const {
     // Made on the first look-up, after the start rather than before it.
     std::call_once(byFilenameOnce_, [this] {
-        byFilename_.reserve(records_.size());
-        for (std::size_t i = 0; i < records_.size(); ++i)
-            if (!records_[i].Filename.empty()) byFilename_.emplace(records_[i].Filename, i);
+        const std::vector<Record>& records = *records_;
+        byFilename_.reserve(records.size());
+        for (std::size_t i = 0; i < records.size(); ++i)
+            if (!records[i].Filename.empty()) byFilename_.emplace(records[i].Filename, i);
     });
     const auto found = byFilename_.find(filename);
     if (found == byFilename_.end()) return std::nullopt;
@@ -46,21 +47,21 @@ const RealNames& RecordsSnapshot::realNames() const {
 }
 
 const std::string& RecordsSnapshot::htmlContent() const {
-    std::call_once(htmlOnce_, [this] { html_ = generateHTML(records_, todayJalali_, pageTemplate_, version_); });
+    std::call_once(htmlOnce_, [this] { html_ = generateHTML(*records_, todayJalali_, pageTemplate_, version_); });
     return html_;
 }
 
 const std::string& RecordsSnapshot::recordsJSON() const {
-    std::call_once(jsonOnce_, [this] { json_ = encodeRecords(records_, JsonLayout::Indented); });
+    std::call_once(jsonOnce_, [this] { json_ = encodeRecords(*records_, JsonLayout::Indented); });
     return json_;
 }
 
 const std::string& RecordsSnapshot::recordColumns() const {
-    std::call_once(columnsOnce_, [this] { columns_ = encodeRecordColumns(records_, version_); });
+    std::call_once(columnsOnce_, [this] { columns_ = encodeRecordColumns(*records_, version_); });
     return columns_;
 }
 
-CurrentRecords::CurrentRecords(std::string_view pageTemplate, std::vector<Record> records, std::string todayJalali,
+CurrentRecords::CurrentRecords(std::string_view pageTemplate, SharedRecords records, std::string todayJalali,
                                std::uint64_t firstVersion)
     : pageTemplate_(pageTemplate),
       current_(std::make_shared<const RecordsSnapshot>(firstVersion, std::move(todayJalali), std::move(records),
@@ -71,7 +72,7 @@ std::shared_ptr<const RecordsSnapshot> CurrentRecords::current() const {
     return current_;
 }
 
-void CurrentRecords::publish(std::vector<Record> records, std::string todayJalali, std::vector<RecordChange> changes,
+void CurrentRecords::publish(SharedRecords records, std::string todayJalali, std::vector<RecordChange> changes,
                              bool unnamed) {
     const std::uint64_t version = current()->version() + 1;
     // Built outside the lock: readers keep the old list meanwhile.

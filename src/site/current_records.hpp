@@ -14,7 +14,7 @@
 #include <unordered_map>
 #include <vector>
 
-#include "catalogue/folder_watch.hpp"
+#include "catalogue/folder_catalogue.hpp"
 #include "catalogue/record.hpp"
 #include "site/real_names.hpp"
 
@@ -22,12 +22,14 @@ namespace quellin::site {
 
 class RecordsSnapshot {
 public:
-    RecordsSnapshot(std::uint64_t version, std::string todayJalali, std::vector<Record> records,
+    // The records are shared with the catalogue that made them, which never
+    // changes a list once made.
+    RecordsSnapshot(std::uint64_t version, std::string todayJalali, SharedRecords records,
                     std::string_view pageTemplate);
 
     std::uint64_t version() const { return version_; }
     const std::string& todayJalali() const { return todayJalali_; }
-    std::span<const Record> records() const { return records_; }
+    std::span<const Record> records() const { return *records_; }
     // Position in records() of the record with this non-empty Filename.
     std::optional<std::size_t> positionOf(std::string_view filename) const;
     // The listed names of these records that are not the files' own, made on
@@ -43,7 +45,7 @@ public:
 private:
     std::uint64_t version_;
     std::string todayJalali_;
-    std::vector<Record> records_;
+    SharedRecords records_;
     std::string_view pageTemplate_;
     mutable std::once_flag byFilenameOnce_;
     mutable std::unordered_map<std::string_view, std::size_t> byFilename_;
@@ -60,8 +62,12 @@ private:
 class CurrentRecords {
 public:
     // The start-up list; versions count on from `firstVersion`.
-    CurrentRecords(std::string_view pageTemplate, std::vector<Record> records, std::string todayJalali,
+    CurrentRecords(std::string_view pageTemplate, SharedRecords records, std::string todayJalali,
                    std::uint64_t firstVersion);
+    CurrentRecords(std::string_view pageTemplate, std::vector<Record> records, std::string todayJalali,
+                   std::uint64_t firstVersion)
+        : CurrentRecords(pageTemplate, std::make_shared<const std::vector<Record>>(std::move(records)),
+                         std::move(todayJalali), firstVersion) {}
 
     std::shared_ptr<const RecordsSnapshot> current() const;
 
@@ -69,8 +75,12 @@ public:
     // records that differ from the current list; `unnamed` says that some
     // change concerns a record without a Filename, which only a whole new
     // list can tell the page about.
+    void publish(SharedRecords records, std::string todayJalali, std::vector<RecordChange> changes, bool unnamed);
     void publish(std::vector<Record> records, std::string todayJalali, std::vector<RecordChange> changes,
-                 bool unnamed);
+                 bool unnamed) {
+        publish(std::make_shared<const std::vector<Record>>(std::move(records)), std::move(todayJalali),
+                std::move(changes), unnamed);
+    }
 
     // The body of /api/changes for a client that holds version `since`.
     std::string changesSince(std::optional<std::uint64_t> since) const;

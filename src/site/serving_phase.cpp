@@ -92,14 +92,15 @@ void preparePageAndColumns(std::shared_ptr<const RecordsSnapshot> snapshot) {
 
 int runServingPhase(Catalogue& catalogue, const CommandLine& options) {
     platform::raiseDescriptorLimit();
-    const std::size_t accepted = catalogue.records.size();
+    const SharedRecords& records = catalogue.catalogue->records();
+    const std::size_t accepted = records->size();
     Site site;
     site.assets = page::assets();
     try {
         std::string todayJalali = toShamsiDate(wallClockSeconds());
         // Versions of another run never match this one's.
         const auto firstVersion = static_cast<std::uint64_t>(wallClockMilliseconds());
-        site.records = std::make_shared<CurrentRecords>(page::pageTemplate(), std::move(catalogue.records),
+        site.records = std::make_shared<CurrentRecords>(page::pageTemplate(), records,
                                                         std::move(todayJalali), firstVersion);
     } catch (const std::exception& error) {
         // Nothing here can fail but memory running out.
@@ -139,11 +140,7 @@ int runServingPhase(Catalogue& catalogue, const CommandLine& options) {
     writeLine(Stream::Out, "\n✅ Processed " + std::to_string(accepted) + " of " +
                                std::to_string(catalogue.filesFound) + " files successfully");
     if (!opened) writeLine(Stream::Err, "⚠️ Could not open browser: " + opened.error().message);
-    if (options.watching == Watching::FollowChanges) {
-        startFollowingFolder(state->site.records, FolderWatch(options.depth, std::move(catalogue.files), catalogue.listedAt,
-                                                              std::move(catalogue.index),
-                                                              std::move(catalogue.otherEntries)));
-    }
+    if (options.watching == Watching::FollowChanges) startFollowingFolder(state->site.records, std::move(catalogue.catalogue));
 
     auto served = server::serveForever(acceptor);
     boost::system::error_code ignored;

@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "catalogue/catalogue_index.hpp"
-#include "catalogue/indexed_extraction.hpp"
+#include "catalogue/file_settling.hpp"
 
 namespace quellin {
 namespace {
@@ -133,20 +133,7 @@ TEST(CatalogueIndexFormat, AnyDifferenceInStatusMeansTheFileIsReadAgain) {
     }
 }
 
-TEST(CatalogueIndexFormat, OnlyFilesReadWholeAndSettledAreKept) {
-    const FileTime now{1700000100, 500000000};
-    std::vector<FileState> files(5);
-    files[0] = fileWithOutcome("old.wav", status(10, {1700000000, 1}), Record{});
-    files[1] = fileWithOutcome("fresh.wav", status(10, {1700000100, 450000000}), Record{});
-    files[2] = fileWithOutcome("empty.wav", status(10, {1700000000, 1}), fail("no valid metadata found"));
-    files[3] = fileWithOutcome("locked.wav", status(10, {1700000000, 1}), fail("failed to read file: open locked.wav: denied"));
-    files[4] = fileWithOutcome("gone.wav", std::nullopt, fail("failed to read file: open gone.wav: missing"));
-    const auto entries = indexEntries(files, now);
-    ASSERT_EQ(entries.size(), 2u);
-    EXPECT_EQ(entries[0].name, "old.wav");
-    EXPECT_EQ(entries[1].name, "empty.wav");
-    EXPECT_EQ(entries[1].skipReason, "no valid metadata found");
-
+TEST(CatalogueIndexFormat, AStatusTakenRightAfterAChangeIsNotTrusted) {
     // Whole seconds only: the file system may keep no finer times.
     const auto wholeSeconds = [](std::int64_t seconds) {
         return FileStatus{platform::FileType::Regular, 1, {seconds, 0}, {seconds, 0}, {1, 1}};

@@ -54,7 +54,7 @@ TEST(CurrentRecords, UnknownVersionsAndUnnamedChangesGetTheWholeList) {
 }
 
 TEST(CurrentRecords, AClientFarBehindGetsTheWholeListAndTheHistoryStaysBounded) {
-    CurrentRecords records("", {}, "today", 1);
+    CurrentRecords records("", std::vector<Record>{}, "today", 1);
     for (int i = 0; i < 5000; ++i) {
         const std::string name = std::to_string(i % 50).append(".wav");
         records.publish({record(name, i)}, "today", {{name, false}}, false);
