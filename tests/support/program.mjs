@@ -130,6 +130,7 @@ export async function startServer(cwd, env = {}, args = []) {
     }, 30000);
     child.stdout.on('data', (d) => {
       output.stdout += d;
+      if (started) return;
       const match = output.stdout.match(/Starting server at (http:\/\/127\.0\.0\.1:(\d+)\/\?key=([0-9a-f]+))\n/);
       if (match && output.stdout.includes('files successfully\n')) {
         clearTimeout(timer);
