@@ -1,10 +1,13 @@
 #pragma once
 // One recording file to one Record: header tags first, then the event lines
 // from the last to the first, then completion from the event times.
+#include <chrono>
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
 
+#include "catalogue/reading_way.hpp"
 #include "catalogue/record.hpp"
 #include "common/error.hpp"
 
@@ -14,8 +17,20 @@ namespace quellin {
 // channel, date, time nor a number was found.
 std::optional<Record> recordFromText(std::string_view text, std::string_view fileName);
 
-// Reads the named file of the working folder. Errors: "failed to read file: "
-// and the system's cause, or "no valid metadata found".
+// Reads the named file of the working folder, the way this process has
+// found the cheaper (reading_way.hpp). Errors: "failed to read file: " and
+// the system's cause, or "no valid metadata found".
 Result<Record> extractDataFromFile(const std::string& fileName);
+
+// What reading one file took: the way it was read, the bytes looked at, the time.
+struct ReadingCost {
+    ReadingWay way = ReadingWay::Pieces;
+    std::uint64_t bytes = 0;
+    std::chrono::nanoseconds spent{};
+};
+
+// The same, read `way` (a file that cannot be mapped is read in pieces);
+// `cost`, when given, receives what it took.
+Result<Record> extractDataFromFile(const std::string& fileName, ReadingWay way, ReadingCost* cost = nullptr);
 
 }  // namespace quellin
