@@ -12,10 +12,11 @@
 // to the program), so that only the layout differs between
 // them. Medians over --runs.
 //
-// Search keystrokes, one filter run each (the first, the slowest and the
-// median of a run, and each keystroke on its own), and drawing the analytics
-// page are measured at --count records and at --baseline records (1,000) in
-// the same run; the ratios show how the page scales. Every figure is the
+// Also the time until every record is in (`RECORDS` holds them all), beside
+// the dashboard's first drawing. Search keystrokes, one filter run each (the
+// first, the slowest and the median of a run, and each keystroke on its own),
+// and drawing the analytics page are measured only once every record is in,
+// at --count records and at --baseline records (1,000) in the same run; the ratios show how the page scales. Every figure is the
 // median over --runs page loads.
 //
 //   node bench/page.mjs [--count N] [--baseline N] [--runs N]
@@ -148,9 +149,10 @@ function inDocumentLayouts(html, records) {
 // Letters typed one at a time into the search field, as a user would.
 const TYPED = ['0', '09', '091', '0912', 'r', 're', 'rec', 'rec-', 'rec-1', 'rec-12'];
 
-// Loads the page at `url` and returns the first contentful paint and the
-// first frame that shows the drawn dashboard, in ms after navigation.
-async function loadDashboard(browser, url, program) {
+// Loads the page at `url` and returns the first contentful paint, the first
+// frame that shows the drawn dashboard and the first frame at which
+// `RECORDS` holds all `expected` records, in ms after navigation.
+async function loadDashboard(browser, url, program, expected) {
   const context = await browser.newContext({ viewport: { width: 1280, height: 900 } });
   const [name, value] = program.cookie.split('=');
   await context.addCookies([{ name, value, url: program.origin }]);
@@ -172,10 +174,25 @@ async function loadDashboard(browser, url, program) {
     };
     requestAnimationFrame(check);
   });
+  await page.addInitScript((count) => {
+    const check = () => {
+      let complete = false;
+      try {
+        complete = RECORDS.length === count;
+      } catch {
+        // The page's script has not run yet.
+      }
+      if (complete) window.benchRecordsIn = performance.now();
+      else requestAnimationFrame(check);
+    };
+    requestAnimationFrame(check);
+  }, expected);
   await page.goto(url);
   await page.waitForFunction(() => window.benchDrawn !== undefined, null, { timeout: 60000 });
+  await page.waitForFunction(() => window.benchRecordsIn !== undefined, null, { timeout: 60000 });
   const times = await page.evaluate(() => ({
     drawn: window.benchDrawn,
+    recordsIn: window.benchRecordsIn,
     paint: performance.getEntriesByType('paint').find((entry) => entry.name === 'first-contentful-paint')?.startTime,
     records: RECORDS.length,
     // The page's own marks: the records' text in, their answer parsed, the records built, the first view drawn.
@@ -185,6 +202,7 @@ async function loadDashboard(browser, url, program) {
   return { context, page, times };
 }
 
+// Run once every record is in (loadDashboard waits for it).
 async function searchAndAnalytics(page) {
   // Let the page settle as a user would before typing.
   await page.waitForTimeout(500);
@@ -227,7 +245,7 @@ async function searchAndAnalytics(page) {
 
 // Every layout once per run, in turn, so that other work on the machine falls
 // on all of them alike.
-async function measure(browser, program, { compareLayouts }) {
+async function measure(browser, program, { compareLayouts, expected }) {
   // The browser holds the access cookie already, as after the first visit:
   // the page loads without the key's redirect.
   const layouts = { served: program.origin + '/' };
@@ -245,15 +263,16 @@ async function measure(browser, program, { compareLayouts }) {
   for (const key of ['firstKey', 'slowestKey', 'medianKey', 'analytics', 'analyticsAgain']) samples[key] = [];
   // Each keystroke's time in every run, in the order typed.
   const keystrokes = TYPED.map(() => []);
-  for (const layout of Object.keys(layouts)) samples[layout] = { drawn: [], paint: [] };
+  for (const layout of Object.keys(layouts)) samples[layout] = { drawn: [], paint: [], recordsIn: [] };
   let records = 0;
   try {
     for (let run = 0; run < runs; run++) {
       for (const [layout, url] of Object.entries(layouts)) {
-        const { context, page, times } = await loadDashboard(browser, url, program);
+        const { context, page, times } = await loadDashboard(browser, url, program, expected);
         records = times.records;
         samples[layout].drawn.push(times.drawn);
         samples[layout].paint.push(times.paint);
+        samples[layout].recordsIn.push(times.recordsIn);
         if (layout === 'served') for (const [name, time] of Object.entries(times.marks)) (samples[name] ??= []).push(time);
         if (layout === 'served') {
           const later = await searchAndAnalytics(page);
@@ -272,7 +291,9 @@ async function measure(browser, program, { compareLayouts }) {
   }
   const result = { records, keystrokes: keystrokes.map(median) };
   for (const [key, values] of Object.entries(samples)) {
-    result[key] = Array.isArray(values) ? median(values) : { drawn: median(values.drawn), paint: median(values.paint) };
+    result[key] = Array.isArray(values)
+      ? median(values)
+      : { drawn: median(values.drawn), paint: median(values.paint), recordsIn: median(values.recordsIn) };
   }
   return result;
 }
@@ -282,7 +303,7 @@ async function measureFolder(browser, records, options) {
   let server;
   try {
     server = await startServer(dir);
-    return await measure(browser, server, options);
+    return await measure(browser, server, { ...options, expected: records });
   } finally {
     await server?.stop();
     rmSync(dir, { recursive: true, force: true });
@@ -290,7 +311,7 @@ async function measureFolder(browser, records, options) {
 }
 
 const ms = (value) => (Number.isFinite(value) ? value.toFixed(1) : '—');
-const verdict = (value, target) => `< ${target} ms ${value <= target ? 'ok' : 'OVER'}`;
+const verdict = (value, target) => (target === undefined ? '' : `< ${target} ms ${value <= target ? 'ok' : 'OVER'}`);
 
 buildIfMissing();
 const browser = await launchBrowser();
@@ -299,7 +320,7 @@ try {
   const large = await measureFolder(browser, Number(args.count), { compareLayouts: true });
   console.log(`median of ${runs} runs; baseline ${base.records} records, large ${large.records} records`);
   console.log('');
-  console.log(`dashboard at ${large.records} records`.padEnd(58) + 'first paint'.padStart(12) + 'drawn'.padStart(10));
+  console.log(`dashboard at ${large.records} records`.padEnd(58) + 'first paint'.padStart(12) + 'drawn'.padStart(10) + 'records in'.padStart(12));
   const layoutRows = [
     ['records fetched in columns, served by the program', large.served],
     ['records fetched in columns, from the mirror', large.mirrored],
@@ -307,7 +328,7 @@ try {
     ['records as a script literal, from the mirror (baseline)', large.literal],
   ];
   for (const [name, times] of layoutRows) {
-    console.log(('  ' + name).padEnd(58) + ms(times.paint).padStart(12) + ms(times.drawn).padStart(10));
+    console.log(('  ' + name).padEnd(58) + ms(times.paint).padStart(12) + ms(times.drawn).padStart(10) + ms(times.recordsIn).padStart(12));
   }
   for (const [name, times] of [['columns', large.mirrored], ['JSON block', large.json]]) {
     console.log(
@@ -322,8 +343,10 @@ try {
       `view drawn ${ms(large['records-shown'])} (ms after navigation)`
   );
   console.log('');
+  console.log('searches and analytics below are timed once every record is in');
   const rows = [
     ['navigation to drawn dashboard', base.served.drawn, large.served.drawn, TARGETS.dashboard],
+    ['navigation to every record in', base.served.recordsIn, large.served.recordsIn, undefined],
     ['first search keystroke (one filter run)', base.firstKey, large.firstKey, TARGETS.search],
     ['slowest search keystroke', base.slowestKey, large.slowestKey, TARGETS.search],
     ['median search keystroke', base.medianKey, large.medianKey, TARGETS.search],

@@ -135,11 +135,20 @@ int runServingPhase(Catalogue& catalogue, const CommandLine& options) {
         "http://127.0.0.1:" + std::to_string(state->listener.port) + "/?key=" + state->site.accessKey;
     writeLine(Stream::Out, "🌐 Starting server at " + address);
     preparePageAndColumns(state->site.records->current());
-    auto opened = platform::openBrowser(address);
-    if (opened) writeLine(Stream::Out, "✅ Opened in browser");
-    writeLine(Stream::Out, "\n✅ Processed " + std::to_string(accepted) + " of " +
-                               std::to_string(catalogue.filesFound) + " files successfully");
-    if (!opened) writeLine(Stream::Err, "⚠️ Could not open browser: " + opened.error().message);
+    // The launcher's end is waited for (a few seconds at most) before saying
+    // the page opened; serving does not wait for it.
+    auto announce = [address, processed = "\n✅ Processed " + std::to_string(accepted) + " of " +
+                                          std::to_string(catalogue.filesFound) + " files successfully"] {
+        auto opened = platform::openBrowser(address);
+        if (opened) writeLine(Stream::Out, "✅ Opened in browser");
+        writeLine(Stream::Out, processed);
+        if (!opened) writeLine(Stream::Err, "⚠️ Could not open browser: " + opened.error().message);
+    };
+    try {
+        std::thread(announce).detach();
+    } catch (const std::system_error&) {
+        announce();  // no thread to spare: serving starts once the launcher has ended
+    }
     if (options.watching == Watching::FollowChanges) startFollowingFolder(state->site.records, std::move(catalogue.catalogue));
 
     auto served = server::serveForever(acceptor);

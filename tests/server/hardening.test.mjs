@@ -3,11 +3,11 @@
 // while they stream, and no threads or descriptors left behind.
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
-import net from 'node:net';
 import { once } from 'node:events';
 import { join } from 'node:path';
 import { renameSync, rmSync, symlinkSync, truncateSync, unlinkSync, writeFileSync, chmodSync } from 'node:fs';
 import { makeFolder, removeFolder, startServer, viaRunner } from '../support/program.mjs';
+import { connectWithin } from '../support/http_client.mjs';
 import { get } from '../support/raw_http.mjs';
 import {
   crawlingClients,
@@ -88,7 +88,7 @@ test('every malformed request is refused on its own connection', async () => {
     assert.ok(outcome === 'closed' || outcome >= 400, JSON.stringify(text.slice(0, 60)));
   }
   // A malformed request after a good one on the same connection ends only that connection.
-  const socket = net.connect(port, '127.0.0.1');
+  const socket = connectWithin(port, 'a good request, then a malformed one');
   await once(socket, 'connect');
   let received = '';
   socket.on('data', (chunk) => (received += chunk.toString('latin1')));
@@ -99,7 +99,7 @@ test('every malformed request is refused on its own connection', async () => {
 
 // Starts a download of `name`, reads its head and then a little at a time.
 async function startDownload(name) {
-  const socket = net.connect(port, '127.0.0.1');
+  const socket = connectWithin(port, `GET /files/${name}`);
   await once(socket, 'connect');
   socket.write(`GET /files/${name} HTTP/1.1\r\nHost: 127.0.0.1:${port}\r\nCookie: ${server.cookie}\r\nConnection: close\r\n\r\n`);
   const chunks = [];

@@ -39,7 +39,7 @@ test('the printed address carries a 256-bit key; it is exchanged for a strict, H
   const attributes = response.headers['set-cookie'].split('; ');
   assert.equal(attributes[0], `quellin_key=${server.key}`);
   for (const attribute of ['HttpOnly', 'SameSite=Strict', 'Path=/']) assert.ok(attributes.includes(attribute), attribute);
-  assert.equal(await fetchCookie(server.url), server.cookie);
+  assert.equal(await fetchCookie(server), server.cookie);
   // Other parameters stay in the address the browser is sent to.
   const kept = await get(anonymous(), `/?view=list&key=${server.key}&x=1`);
   assert.equal(kept.headers.location, '/?view=list&x=1');

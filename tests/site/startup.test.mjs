@@ -157,6 +157,35 @@ test('the launcher from PATH gets the page address, with its streams on /dev/nul
   }
 });
 
+test("the page is said to be opened only when the launcher did not fail", xdgOpen, async () => {
+  // A launcher still running after a few seconds is taken to have opened the page.
+  const cases = [
+    { launcher: 'exit 0', opened: true },
+    { launcher: 'exit 3', opened: false, warning: /^⚠️ Could not open browser: xdg-open failed \(exit status 3\)\n$/u },
+    { launcher: 'kill -9 $$', opened: false, warning: /^⚠️ Could not open browser: xdg-open failed \(signal 9\)\n$/u },
+    { launcher: 'sleep 30', opened: true },
+  ];
+  for (const { launcher, opened, warning } of cases) {
+    const tools = makeFolder();
+    mkdirSync(join(tools, 'bin'));
+    writeFileSync(join(tools, 'bin', 'xdg-open'), `#!/bin/sh\n${launcher}\n`);
+    chmodSync(join(tools, 'bin', 'xdg-open'), 0o755);
+    try {
+      await withServer({ 'a.wav': recording(1) }, { PATH: `${join(tools, 'bin')}:/usr/bin:/bin` }, async (server) => {
+        assert.equal((await get(server, '/')).status, 200, launcher);
+        assert.equal(startLines(server.output.stdout)[1], opened ? '✅ Opened in browser' : '', launcher);
+        if (opened) assert.equal(server.output.stderr, '', launcher);
+        else {
+          await until(() => server.output.stderr.includes('\n'), 'the warning');
+          assert.match(server.output.stderr, warning, launcher);
+        }
+      });
+    } finally {
+      removeFolder(tools);
+    }
+  }
+});
+
 test('a launcher in the working folder is never run', xdgOpen, async () => {
   for (const searchPath of ['.:/usr/bin:/bin', ':/usr/bin:/bin', 'WORK:/usr/bin:/bin', 'sub/..:/usr/bin:/bin']) {
     const dir = makeFolder({ 'a.wav': recording(1), 'sub/.keep': '' });

@@ -53,7 +53,7 @@ function request(agent, port, path, { method = 'GET', headers = {} } = {}) {
       res.on('end', () => resolve({ status: res.statusCode, headers: res.headers, body: Buffer.concat(chunks) }));
       res.on('error', reject);
     });
-    req.setTimeout(30000, () => req.destroy(new Error('no answer in 30 s')));
+    req.setTimeout(30000, () => req.destroy(new Error(`${method} ${path} on port ${port}: no answer in 30 s`)));
     req.on('error', reject);
     req.end();
   });

@@ -73,7 +73,7 @@ public:
                 record->Size = found->second.status.size;
                 outcomes.push_back(std::move(*record));
             } else {
-                outcomes.push_back(fail("no valid metadata found", ExtractionFailure::NoMetadata));
+                outcomes.push_back(fail("no valid metadata found", Failure::NoMetadata));
             }
         }
         return outcomes;

@@ -1,9 +1,11 @@
 // Runs the real executable as a process in a folder of recordings.
 import { spawn } from 'node:child_process';
+import net from 'node:net';
 import { existsSync, mkdtempSync, readFileSync, rmSync, writeFileSync, mkdirSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join, dirname, resolve } from 'node:path';
 import { fileURLToPath } from 'node:url';
+import { connectionPool, fetchWithin } from './http_client.mjs';
 
 const root = resolve(dirname(fileURLToPath(import.meta.url)), '..', '..');
 const build = resolve(root, process.env.QUELLIN_BUILD ?? 'build/release');
@@ -81,47 +83,84 @@ export function runToEnd(cwd, env = {}, args = []) {
   });
 }
 
-// Starts the program (with `args`) and waits for its server address. The
-// browser launch is kept away by a search path without a launcher unless env
-// says otherwise (on Windows, scripts/test-windows.sh gives http a handler
-// that only notes it).
-export function startServer(cwd, env = {}, args = []) {
+// Every server of a run gets a port of its own, so that no client connection
+// to an ended server can be taken for one to the next. The ports handed out
+// in this process are remembered, and a server that lands on one of them again
+// is refused.
+const usedPorts = new Set();
+
+async function unusedPort() {
+  for (;;) {
+    const probe = net.createServer();
+    await new Promise((resolvePromise, reject) => {
+      probe.once('error', reject);
+      probe.listen(0, '127.0.0.1', resolvePromise);
+    });
+    const { port } = probe.address();
+    await new Promise((resolvePromise) => probe.close(resolvePromise));
+    if (!usedPorts.has(port)) return port;
+  }
+}
+
+// Starts the program (with `args`) and waits for its server address. Unless
+// env names PORT (a PORT of undefined: none, for the default port), the
+// server is given a port no earlier server of this run had. The browser
+// launch is kept away by a search path without a launcher unless env says
+// otherwise (on Windows, scripts/test-windows.sh gives http a handler that
+// only notes it).
+export async function startServer(cwd, env = {}, args = []) {
+  const portNamed = 'PORT' in env;
+  const serverEnv = { ...process.env, PATH: '/nonexistent', ...env };
+  if (!portNamed) serverEnv.PORT = String(await unusedPort());
+  else if (env.PORT === undefined) delete serverEnv.PORT;
+  const pool = await connectionPool();
   return new Promise((resolvePromise, reject) => {
-    const child = spawnPlayer(
-      {
-        cwd,
-        env: { ...process.env, PATH: '/nonexistent', ...env },
-      },
-      args,
-    );
+    const child = spawnPlayer({ cwd, env: serverEnv }, args);
     const output = { stdout: '', stderr: '' };
+    let started = false;
+    // A server that ends by itself after its start keeps its connections, so
+    // that a request in flight fails as the server's own end, not the pool's.
+    const fail = (error) => {
+      if (!started) pool.close();
+      reject(error);
+    };
     const timer = setTimeout(() => {
       child.kill('SIGKILL');
-      reject(new Error(`no server line; stdout: ${output.stdout} stderr: ${output.stderr}`));
+      fail(new Error(`no server line; stdout: ${output.stdout} stderr: ${output.stderr}`));
     }, 30000);
     child.stdout.on('data', (d) => {
       output.stdout += d;
+      if (started) return;
       const match = output.stdout.match(/Starting server at (http:\/\/127\.0\.0\.1:(\d+)\/\?key=([0-9a-f]+))\n/);
       if (match && output.stdout.includes('files successfully\n')) {
         clearTimeout(timer);
-        const [, url, port, key] = match;
+        const [, url, portText, key] = match;
+        const port = Number(portText);
+        if (!portNamed && usedPorts.has(port)) {
+          child.removeAllListeners('close');
+          stop(child).then(() => fail(new Error(`server took port ${port}, which an earlier server of this run had`)));
+          return;
+        }
+        if (!portNamed) usedPorts.add(port);
+        started = true;
         resolvePromise({
           child,
           url, // as printed: the address with the access key
-          port: Number(port),
+          port,
           key,
           origin: `http://127.0.0.1:${port}`,
           // The Cookie header value that a browser sends after opening `url`.
           cookie: `quellin_key=${key}`,
           output,
-          stop: () => stop(child),
+          pool, // this server's client connections
+          stop: () => stop(child).then(() => pool.close()),
         });
       }
     });
     child.stderr.on('data', (d) => (output.stderr += d));
     child.on('close', (status) => {
       clearTimeout(timer);
-      reject(new Error(`exited with ${status}; stdout: ${output.stdout} stderr: ${output.stderr}`));
+      fail(new Error(`exited with ${status}; stdout: ${output.stdout} stderr: ${output.stderr}`));
     });
   });
 }
@@ -135,17 +174,21 @@ function stop(child) {
   });
 }
 
-// The cookie the server hands out for the printed address: the name=value
-// part of Set-Cookie from a request for `url` (redirects not followed).
-export async function fetchCookie(url) {
-  const response = await fetch(url, { redirect: 'manual' });
+// The cookie a started server hands out for its printed address: the
+// name=value part of Set-Cookie (redirects not followed).
+export async function fetchCookie(server) {
+  const response = await fetchWithin(server.url, { redirect: 'manual' }, { pool: server.pool });
   const setCookie = response.headers.get('set-cookie');
-  if (!setCookie) throw new Error(`no cookie from ${url} (status ${response.status})`);
+  if (!setCookie) throw new Error(`no cookie from ${server.url} (status ${response.status})`);
   return setCookie.split(';')[0];
 }
 
 // fetch() of `path` ("/api/records") on a started server, with the access
-// cookie its browser would hold.
-export function fetchFrom(server, path, init = {}) {
-  return fetch(`${server.origin}${path}`, { ...init, headers: { cookie: server.cookie, ...init.headers } });
+// cookie its browser would hold, over the server's own connections and
+// within the suites' request timeout (fetchWithin).
+export function fetchFrom(server, path, init = {}, { timeoutMs } = {}) {
+  const headers = { cookie: server.cookie, ...init.headers };
+  return fetchWithin(`${server.origin}${path}`, { ...init, headers }, { pool: server.pool, timeoutMs });
 }
+
+export { fetchWithin, requestTimeoutMs } from './http_client.mjs';
