@@ -42,7 +42,7 @@ std::optional<std::size_t> RecordsSnapshot::positionOf(std::string_view filename
 }
 
 const RealNames& RecordsSnapshot::realNames() const {
-    std::call_once(realNamesOnce_, [this] { realNames_ = realNamesOf(records_); });
+    std::call_once(realNamesOnce_, [this] { realNames_ = realNamesOf(*records_); });
     return realNames_;
 }
 
