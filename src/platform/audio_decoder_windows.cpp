@@ -4,11 +4,14 @@
 // and float are only rescaled. A coding for which the system has no codec
 // gives "not supported on this system".
 #include <windows.h>
+// The lean windows.h leaves the multimedia headers out.
+#include <mmsystem.h>
 #include <mmreg.h>
 #include <msacm.h>
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <vector>
 
