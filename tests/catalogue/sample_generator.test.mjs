@@ -148,7 +148,7 @@ test('--help prints the usage and bad options say what is wrong', () => {
   const help = spawnSync(samplePath, ['--help'], { encoding: 'utf8' });
   assert.equal(help.status, 0);
   assert.match(help.stdout, /^usage: quellin-sample DIR/);
-  for (const option of ['--count', '--seconds', '--file-bytes', '--random-bytes', '--seed', '--now']) assert.ok(help.stdout.includes(option), option);
+  for (const option of ['--count', '--seconds', '--file-bytes', '--random-bytes', '--seed', '--now', '--codings']) assert.ok(help.stdout.includes(option), option);
   const bad = spawnSync(samplePath, ['--count', 'x'], { encoding: 'utf8' });
   assert.equal(bad.status, 2);
   assert.match(bad.stderr, /--count needs a number/);
