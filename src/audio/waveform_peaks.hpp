@@ -28,9 +28,13 @@ struct Waveform {
 // decoder's frame count.
 class PeakAccumulator {
 public:
-    PeakAccumulator(std::size_t count, std::uint64_t frames, int channels);
+    // Blocks start at `firstFrame`: a part of the audio that another
+    // accumulator's part continues.
+    PeakAccumulator(std::size_t count, std::uint64_t frames, int channels, std::uint64_t firstFrame = 0);
     void add(std::span<const std::int16_t> interleaved);
-    std::uint64_t framesSeen() const { return seen_; }
+    // Takes in the stretches another part touched.
+    void merge(const PeakAccumulator& other);
+    std::uint64_t framesSeen() const { return seen_ - first_; }
     std::vector<Peak> take() { return std::move(peaks_); }
 
 private:
@@ -38,10 +42,17 @@ private:
     std::vector<bool> touched_;
     std::uint64_t frames_;
     std::size_t channels_;
-    std::uint64_t seen_ = 0;
+    std::uint64_t first_;
+    std::uint64_t seen_;
 };
 
 Result<Waveform> computeWaveform(platform::AudioDecoder& decoder, std::size_t count);
+
+// The same for a recording file, decoded in `parts` stretches side by side,
+// each by a decoder of its own on a thread of its own (a one-hour GSM call
+// takes about a second of one core). MPEG files, whose frame count is only
+// known once decoded, take one part.
+Result<Waveform> computeRecordingWaveform(const std::string& path, std::size_t count, unsigned parts);
 
 // {"rate":8000,"frames":480000,"peaks":[low,high,low,high,...]}
 std::string waveformJson(const Waveform& waveform);

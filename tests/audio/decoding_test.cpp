@@ -125,6 +125,25 @@ TEST_F(DecodingTest, TheWaveformShowsTheSilenceBetweenTheTones) {
     }
 }
 
+TEST_F(DecodingTest, AWaveformComputedInPartsEqualsOneComputedWhole) {
+    for (const auto& c : codingCases()) {
+        SCOPED_TRACE(c.name);
+        const std::string path = std::string(c.name) + c.extension;
+        ASSERT_TRUE(testing::writeRecording(path, c, "|Info|Card:2\n"));
+        auto opened = openRecording(path);
+        ASSERT_TRUE(opened.has_value()) << opened.error().message;
+        const auto whole = computeWaveform(opened->decoder, 37);
+        const auto parts = computeRecordingWaveform(path, 37, 2);
+        ASSERT_TRUE(whole.has_value() && parts.has_value());
+        EXPECT_EQ(parts->frames, whole->frames);
+        ASSERT_EQ(parts->peaks.size(), whole->peaks.size());
+        for (std::size_t i = 0; i < whole->peaks.size(); ++i) {
+            EXPECT_EQ(parts->peaks[i].low, whole->peaks[i].low) << i;
+            EXPECT_EQ(parts->peaks[i].high, whole->peaks[i].high) << i;
+        }
+    }
+}
+
 TEST(PeakAccumulator, SplitsFramesIntoEqualStretchesWhateverTheBlocks) {
     // 10 frames into 4 stretches: frames 0-2, 3-4, 5-7, 8-9; mono.
     PeakAccumulator peaks(4, 10, 1);

@@ -1,7 +1,8 @@
 // quellin-audio-bench FILE...: for each recording, the time to open it and
 // give the converted WAV's first 64 KiB, to give 64 KiB at five sixths of its
 // length (a seek to minute 50 of an hour), to convert it whole, and to
-// compute 1,000 waveform peaks; one line each, for bench/audio.sh.
+// compute 1,000 waveform peaks on two threads; one line each, for
+// bench/audio.sh.
 #include <sys/resource.h>
 #include <time.h>
 
@@ -80,15 +81,17 @@ int main(int argc, char** argv) {
         const double convert = since(start);
         const double convertCpu = cpuMs() - cpuStart;
 
-        auto again = openRecording(path);
+        // On two cores, as the server computes it.
         cpuStart = cpuMs();
-        const auto peaks = computeWaveform(again->decoder, 1000);
+        start = Clock::now();
+        const auto peaks = computeRecordingWaveform(path, 1000, 2);
         const double peaksMs = cpuMs() - cpuStart;
+        const double peaksWall = since(start);
 
         std::printf("%s coding=%s seconds=%.0f first_byte_cpu_ms=%.2f seek_cpu_ms=%.2f convert_ms=%.1f "
-                    "convert_cpu_ms=%.1f times_real_time=%.0f peaks_cpu_ms=%.1f bytes=%llu peak_rss_growth_kib=%ld%s\n",
+                    "convert_cpu_ms=%.1f times_real_time=%.0f peaks_cpu_ms=%.1f peaks_wall_ms=%.1f bytes=%llu peak_rss_growth_kib=%ld%s\n",
                     path.c_str(), coding.c_str(), seconds, firstByte, seek, convert, convertCpu,
-                    seconds * 1000 / convertCpu, peaksMs,
+                    seconds * 1000 / convertCpu, peaksMs, peaksWall,
                     static_cast<unsigned long long>(offset), peakKiB() - before, peaks ? "" : " peaks_failed");
     }
     return 0;
