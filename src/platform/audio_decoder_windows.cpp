@@ -221,7 +221,7 @@ Result<AudioDecoder> AudioDecoder::open(const std::string& path, const CodedAudi
         switch (s->tag) {
             case 0x0031: s->framesPerBlock = 320; break;
             case 0x0011:
-            case 0x0002: s->framesPerBlock = s->format.size() >= 20 ? le16(fmt, 18) : 0; break;
+            case 0x0002: s->framesPerBlock = fmt.size() >= 20 ? le16(fmt, 18) : 0; break;
             case 0x0055: s->framesPerBlock = 0; break;
             default: s->framesPerBlock = 8U * s->blockAlign / std::max<std::uint16_t>(1, s->bits) / s->shape.channels;
         }
