@@ -235,6 +235,7 @@ private:
             fileOffset_ = segment.offset;
             fileLeft_ = segment.length;
             ++nextPiece_;
+            if (response_.generated) return sendGenerated();
             return sendFile();
         }
         finishAnswer();
@@ -276,6 +277,25 @@ private:
             fileLeft_ -= *sent;
         }
         writeOn();
+    }
+
+    // A converted recording: a piece is made, written, and only then the
+    // next one made, so a client that stops reading costs one buffer.
+    void sendGenerated() {
+        if (fileLeft_ <= 0) return writeOn();
+        constexpr std::size_t pieceBytes = 64 * 1024;
+        generatedPiece_.resize(static_cast<std::size_t>(std::min<std::int64_t>(fileLeft_, pieceBytes)));
+        const std::size_t made = response_.generated->readAt(fileOffset_, generatedPiece_.data(), generatedPiece_.size());
+        if (made == 0) return closeNow();  // the length was announced: cut short is all that is left
+        generatedPiece_.resize(made);
+        stream_.expires_after(deadlines_.sendStall);
+        asio::async_write(stream_, asio::buffer(generatedPiece_), [self = shared_from_this()](error_code ec, std::size_t written) {
+            if (ec) return self->closeNow();
+            self->madeProgress();
+            self->fileOffset_ += static_cast<std::int64_t>(written);
+            self->fileLeft_ -= static_cast<std::int64_t>(written);
+            self->sendGenerated();
+        });
     }
 
     void awaitWritable() {
@@ -332,6 +352,7 @@ private:
     std::size_t pendingOffset_ = 0;
     std::int64_t fileOffset_ = 0;
     std::int64_t fileLeft_ = 0;
+    std::vector<char> generatedPiece_;  // the piece of a converted recording being written
     std::size_t drained_ = 0;
 };
 

@@ -8,6 +8,7 @@
 #include "site/host_check.hpp"
 #include "site/routing.hpp"
 #include "site/static_file_handler.hpp"
+#include "site/converted_file_handler.hpp"
 
 namespace quellin::site {
 namespace beast = boost::beast;
@@ -155,6 +156,10 @@ http::Response handleRequest(const Site& site, const server::RequestHead& reques
                     }
                 }
                 return response;
+            } else if constexpr (std::is_same_v<Chosen, route::Play>) {
+                return serveConvertedFile(chosen.path, fileRequestOf(request));
+            } else if constexpr (std::is_same_v<Chosen, route::Peaks>) {
+                return serveWaveform(chosen.path);
             } else {
                 return http::notFound();
             }

@@ -3,6 +3,7 @@
 #include "http/path_cleaning.hpp"
 #include "http/percent_encoding.hpp"
 #include "site/audio_route.hpp"
+#include "site/converted_file_handler.hpp"
 
 namespace quellin::site {
 namespace {
@@ -36,6 +37,17 @@ RouteDecision routeRequest(const PathAndQuery& request, std::span<const page::As
         auto file = audioFilePath(path, request.rawPath);
         if (!file) return route::NotFound{};
         return route::Audio{std::string(*file)};
+    }
+    for (const std::string_view prefix : {playPrefix, peaksPrefix}) {
+        if (!path.starts_with(prefix)) continue;
+        // The names the file route takes, under this prefix.
+        const std::string asFiles = std::string(audioPrefix) + path.substr(prefix.size());
+        if (!request.rawPath.starts_with(prefix)) return route::NotFound{};
+        const std::string rawAsFiles = std::string(audioPrefix) + std::string(request.rawPath.substr(prefix.size()));
+        auto file = audioFilePath(asFiles, rawAsFiles);
+        if (!file) return route::NotFound{};
+        if (prefix == playPrefix) return route::Play{std::string(*file)};
+        return route::Peaks{std::string(*file)};
     }
     if (path.starts_with(assetPrefix)) {
         for (std::size_t i = 0; i < assets.size(); ++i) {

@@ -7,6 +7,8 @@
 //   "/api/record-columns"  exactly this path: the records as the page fetches them
 //   "/files/"       the audio route ("/files" alone is sent to "/files/")
 //   "/assets/"      the page's embedded libraries, by exact path
+//   "/play/"        a recording decoded to 16-bit PCM WAV, by the same names as "/files/"
+//   "/peaks/"       a recording's waveform as JSON, by the same names
 // Methods and the query play no part; matching is on the decoded, cleaned
 // path and case-sensitive.
 #include <cstddef>
@@ -35,12 +37,18 @@ struct Asset {
 struct Audio {
     std::string path;  // decoded, below "/files/"
 };
+struct Play {  // a recording converted to 16-bit PCM WAV
+    std::string path;  // decoded, below "/play/"
+};
+struct Peaks {  // a recording's waveform
+    std::string path;  // decoded, below "/peaks/"
+};
 struct NotFound {};
 }  // namespace route
 
 using RouteDecision =
     std::variant<route::BadRequest, route::Redirect, route::Page, route::Records, route::RecordColumns, route::Changes, route::Asset,
-                 route::Audio, route::NotFound>;
+                 route::Audio, route::Play, route::Peaks, route::NotFound>;
 
 struct PathAndQuery {
     std::string_view rawPath;  // as written in the request, escapes included

@@ -21,6 +21,8 @@ std::string describe(const RouteDecision& decision) {
         std::string operator()(const route::Changes&) const { return "changes"; }
         std::string operator()(const route::Asset& a) const { return "asset " + std::to_string(a.index); }
         std::string operator()(const route::Audio& a) const { return "audio " + a.path; }
+        std::string operator()(const route::Play& p) const { return "play " + p.path; }
+        std::string operator()(const route::Peaks& p) const { return "peaks " + p.path; }
         std::string operator()(const route::NotFound&) const { return "404"; }
     };
     return std::visit(Describe{}, decision);
@@ -66,6 +68,14 @@ TEST(Routing, LongestPrefixOnTheDecodedPath) {
         {"/files/a.wav.txt", "404"},
         {"/files%2Fa.wav", "404"},
         {"/fil%65s/a.wav", "404"},
+        {"/play/a.wav", "play a.wav"},
+        {"/play/sub/a%20b.wav", "play sub/a b.wav"},
+        {"/play/a.mp3", "play a.mp3"},
+        {"/play/notes.txt", "404"},
+        {"/play/", "404"},
+        {"/play%2Fa.wav", "404"},
+        {"/peaks/a.wav", "peaks a.wav"},
+        {"/peaks/a.Wav", "404"},
         {"/assets/chart.umd.js", "asset 0"},
         {"/assets/fonts/a.woff2", "asset 1"},
         {"/assets/missing.js", "404"},

@@ -51,6 +51,10 @@ Result<Options> parseOptions(int argc, char** argv) {
             auto parsed = number<std::uint64_t>(argument, value, 0);
             if (!parsed) return std::unexpected(parsed.error());
             options.seed = *parsed;
+        } else if (argument == "--codings") {
+            auto parsed = parseCodings(value);
+            if (!parsed) return std::unexpected(parsed.error());
+            options.codings = std::move(*parsed);
         } else if (argument == "--now") {
             auto parsed = number<std::int64_t>(argument, value, 0);
             if (!parsed) return std::unexpected(parsed.error());
@@ -62,6 +66,7 @@ Result<Options> parseOptions(int argc, char** argv) {
     if (options.help) return options;
     if (options.folder.empty()) return fail("no folder given");
     if (options.filler == Filler::RandomBytes && !options.fileBytes) return fail("--random-bytes needs --file-bytes");
+    if (!options.codings.empty() && options.fileBytes) return fail("--codings cannot be combined with --file-bytes");
     return options;
 }
 

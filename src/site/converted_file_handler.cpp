@@ -1,0 +1,114 @@
+#include "site/converted_file_handler.hpp"
+
+#include <memory>
+#include <mutex>
+#include <random>
+#include <string>
+#include <thread>
+
+#include "audio/converted_wav.hpp"
+#include "audio/recording_decoder.hpp"
+#include "audio/waveform_cache.hpp"
+#include "audio/waveform_peaks.hpp"
+#include "http/path_cleaning.hpp"
+#include "platform/readable_file.hpp"
+
+namespace quellin::site {
+namespace {
+
+constexpr std::size_t waveformPeaks = 1000;
+
+std::string randomBoundary() {
+    thread_local std::mt19937_64 generator{std::random_device{}()};
+    static constexpr char digits[] = "0123456789abcdef";
+    std::string boundary;
+    for (int word = 0; word < 2; ++word) {
+        std::uint64_t bits = generator();
+        for (int i = 0; i < 16; ++i, bits >>= 4) boundary += digits[bits & 0xF];
+    }
+    return boundary;
+}
+
+// The decoder behind a response; the connection asks it for each piece in turn.
+class ConvertedBody final : public http::GeneratedBody {
+public:
+    explicit ConvertedBody(audio::ConvertedReader reader) : reader_(std::move(reader)) {}
+    std::size_t readAt(std::int64_t offset, char* into, std::size_t length) override {
+        auto got = reader_.readAt(static_cast<std::uint64_t>(offset), std::span<char>(into, length));
+        return got ? *got : 0;
+    }
+    std::int64_t size() const { return static_cast<std::int64_t>(reader_.layout().totalBytes()); }
+
+private:
+    audio::ConvertedReader reader_;
+};
+
+struct OpenedFile {
+    std::string name;  // cleaned, without the leading "/"
+    platform::ReadableFile file;
+};
+
+// The same checks as the file route: inside the folder, a regular file.
+std::expected<OpenedFile, http::Response> openBelowFolder(std::string_view pathBelowFolder) {
+    std::string rooted(1, '/');
+    rooted += pathBelowFolder;
+    std::string name = http::cleanPath(rooted).substr(1);
+    auto opened = platform::ReadableFile::open(name);
+    if (!opened) {
+        switch (opened.error().kind) {
+            case platform::OpenFailure::NotFound: return std::unexpected(http::notFound());
+            case platform::OpenFailure::Forbidden: return std::unexpected(http::forbidden());
+            case platform::OpenFailure::Other: return std::unexpected(http::plainText(500, "500 Internal Server Error\n"));
+        }
+    }
+    if (opened->kind() == platform::FileKind::Directory) return std::unexpected(http::notFound());
+    if (opened->kind() != platform::FileKind::Regular) return std::unexpected(http::forbidden());
+    return OpenedFile{std::move(name), std::move(*opened)};
+}
+
+audio::WaveformCache& waveforms() {
+    static audio::WaveformCache cache(256);
+    return cache;
+}
+
+}  // namespace
+
+http::Response serveConvertedFile(std::string_view pathBelowFolder, const http::FileRequest& request) {
+    auto opened = openBelowFolder(pathBelowFolder);
+    if (!opened) return std::move(opened.error());
+    auto recording = audio::openRecording(opened->name);
+    if (!recording) return http::plainText(415, "415 " + recording.error().message + "\n");
+    auto body = std::make_shared<ConvertedBody>(audio::ConvertedReader(std::move(recording->decoder)));
+    const http::FileFacts facts{body->size(), opened->file.modifiedSeconds(), "audio/wav"};
+    http::Response response = http::planFileResponse(request, facts, randomBoundary());
+    for (const http::BodyPiece& piece : response.body) {
+        if (std::holds_alternative<http::FileSegment>(piece)) {
+            response.generated = std::move(body);
+            break;
+        }
+    }
+    return response;
+}
+
+http::Response serveWaveform(std::string_view pathBelowFolder) {
+    auto opened = openBelowFolder(pathBelowFolder);
+    if (!opened) return std::move(opened.error());
+    const audio::FileState state{static_cast<std::uint64_t>(opened->file.size()),
+                                 opened->file.modifiedSeconds(), 0};
+    auto json = waveforms().find(opened->name, state);
+    if (!json) {
+        const unsigned cores = std::max(1U, std::min(2U, std::thread::hardware_concurrency()));
+        auto waveform = audio::computeRecordingWaveform(opened->name, waveformPeaks, cores);
+        if (!waveform) return http::plainText(415, "415 " + waveform.error().message + "\n");
+        json = std::make_shared<const std::string>(audio::waveformJson(*waveform));
+        waveforms().store(opened->name, state, json);
+    }
+    http::Response response;
+    response.add("Content-Type", "application/json; charset=utf-8");
+    response.add("Cache-Control", "no-cache");
+    response.body.emplace_back(std::string_view(*json));
+    response.keepAlive = json;
+    return response;
+}
+
+}  // namespace quellin::site
