@@ -286,11 +286,11 @@ private:
         constexpr std::size_t pieceBytes = 64 * 1024;
         generatedPiece_.resize(static_cast<std::size_t>(std::min<std::int64_t>(fileLeft_, pieceBytes)));
         const std::size_t made = response_.generated->readAt(fileOffset_, generatedPiece_.data(), generatedPiece_.size());
-        if (made == 0) return closeNow();  // the length was announced: cut short is all that is left
+        if (made == 0) return closeNow(ConnectionEnd::Failed);  // the length was announced: cut short is all that is left
         generatedPiece_.resize(made);
         stream_.expires_after(deadlines_.sendStall);
         asio::async_write(stream_, asio::buffer(generatedPiece_), [self = shared_from_this()](error_code ec, std::size_t written) {
-            if (ec) return self->closeNow();
+            if (ec) return self->closeNow(writeEnd(ec));
             self->madeProgress();
             self->fileOffset_ += static_cast<std::int64_t>(written);
             self->fileLeft_ -= static_cast<std::int64_t>(written);
