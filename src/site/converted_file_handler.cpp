@@ -10,6 +10,7 @@
 #include "audio/recording_decoder.hpp"
 #include "audio/waveform_cache.hpp"
 #include "audio/waveform_peaks.hpp"
+#include "site/static_file_handler.hpp"
 #include "http/path_cleaning.hpp"
 #include "platform/readable_file.hpp"
 
@@ -54,13 +55,7 @@ std::expected<OpenedFile, http::Response> openBelowFolder(std::string_view pathB
     rooted += pathBelowFolder;
     std::string name = http::cleanPath(rooted).substr(1);
     auto opened = platform::ReadableFile::open(name);
-    if (!opened) {
-        switch (opened.error().kind) {
-            case platform::OpenFailure::NotFound: return std::unexpected(http::notFound());
-            case platform::OpenFailure::Forbidden: return std::unexpected(http::forbidden());
-            case platform::OpenFailure::Other: return std::unexpected(http::plainText(500, "500 Internal Server Error\n"));
-        }
-    }
+    if (!opened) return std::unexpected(answerToUnopenedFile(opened.error()));
     if (opened->kind() == platform::FileKind::Directory) return std::unexpected(http::notFound());
     if (opened->kind() != platform::FileKind::Regular) return std::unexpected(http::forbidden());
     return OpenedFile{std::move(name), std::move(*opened)};

@@ -42,21 +42,18 @@ http::Response redirectToFolder(std::string_view cleanedName, std::string_view r
 
 }  // namespace
 
+http::Response answerToUnopenedFile(const Error& error) {
+    if (error.code == std::errc::no_such_file_or_directory) return http::notFound();
+    if (error.code == std::errc::permission_denied) return http::forbidden();
+    return http::plainText(500, "500 Internal Server Error\n");
+}
+
 http::Response serveStaticFile(std::string_view pathBelowFolder, const http::FileRequest& request, std::string_view rawQuery) {
     std::string rooted(1, '/');
     rooted += pathBelowFolder;
     std::string name = http::cleanPath(rooted);
     auto opened = platform::ReadableFile::open(std::string_view(name).substr(1));
-    if (!opened) {
-        switch (opened.error().kind) {
-            case platform::OpenFailure::NotFound:
-                return http::notFound();
-            case platform::OpenFailure::Forbidden:
-                return http::forbidden();
-            case platform::OpenFailure::Other:
-                return http::plainText(500, "500 Internal Server Error\n");
-        }
-    }
+    if (!opened) return answerToUnopenedFile(opened.error());
     platform::ReadableFile& file = *opened;
     if (file.kind() == platform::FileKind::Directory) return redirectToFolder(name, rawQuery);
     // Devices, pipes and sockets are not recordings, whatever their name.

@@ -3,6 +3,7 @@
 // request, so the answer shows the file as it is at that moment.
 #include <string_view>
 
+#include "common/error.hpp"
 #include "http/file_response.hpp"
 #include "http/response.hpp"
 
@@ -12,6 +13,10 @@ namespace quellin::site {
 // with a "/" in front, so no path reaches outside the folder. A folder is
 // redirected to its name with "/" appended (keeping `rawQuery`); a missing
 // file gets 404, an unreadable one 403 and any other failure 500.
+// The answer to a recording that could not be opened: 404 when it is not
+// there, 403 when it may not be read, else 500.
+http::Response answerToUnopenedFile(const Error& error);
+
 http::Response serveStaticFile(std::string_view pathBelowFolder, const http::FileRequest& request, std::string_view rawQuery);
 
 }  // namespace quellin::site
