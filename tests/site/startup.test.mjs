@@ -88,7 +88,7 @@ test('an unusable PORT is named in a warning and 4321 is used', async (t) => {
   const silent = [undefined, ''];
   const named = ['0', '65536', '-1', 'abc', '8080x', ' 8080', '99999999999999999999'];
   for (const value of [...silent, ...named]) {
-    const env = value === undefined ? {} : { PORT: value };
+    const env = { PORT: value };  // PORT undefined: none at all, not one the harness picks
     await withServer({ 'a.wav': recording(1) }, env, async (server) => {
       const label = `PORT=${JSON.stringify(value)}`;
       assert.equal(server.port, 4321, label);
