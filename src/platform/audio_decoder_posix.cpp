@@ -6,9 +6,11 @@
 // of the file: a WAV header made of the file's own format chunk, then the
 // coded data from a block shortly before the wanted frame. Decoding those
 // blocks first lets the codec's state settle before the frames asked for.
+#include <dlfcn.h>
 #include <sndfile.h>
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstring>
 #include <vector>
@@ -17,6 +19,43 @@
 #include "platform/file_reader.hpp"
 
 namespace quellin::platform {
+namespace {
+
+// libsndfile is loaded at the first decoding, not when the program starts: it
+// brings a dozen codec libraries, and a start under a tight address-space
+// limit must still get as far as saying why it cannot go on.
+struct Sndfile {
+    decltype(&::sf_open_virtual) openVirtual = nullptr;
+    decltype(&::sf_close) close = nullptr;
+    decltype(&::sf_readf_short) readShort = nullptr;
+    decltype(&::sf_readf_float) readFloat = nullptr;
+    decltype(&::sf_seek) seek = nullptr;
+    decltype(&::sf_strerror) strerror = nullptr;
+};
+
+template <typename Function>
+bool find(void* library, const char* name, Function& into) {
+    void* found = dlsym(library, name);
+    into = std::bit_cast<Function>(found);
+    return found != nullptr;
+}
+
+const Sndfile* sndfile() {
+    static const Sndfile* const loaded = []() -> const Sndfile* {
+        void* library = dlopen("libsndfile.so.1", RTLD_NOW | RTLD_LOCAL);
+        if (library == nullptr) return nullptr;
+        static Sndfile functions;
+        const bool all = find(library, "sf_open_virtual", functions.openVirtual) &&
+                         find(library, "sf_close", functions.close) &&
+                         find(library, "sf_readf_short", functions.readShort) &&
+                         find(library, "sf_readf_float", functions.readFloat) &&
+                         find(library, "sf_seek", functions.seek) && find(library, "sf_strerror", functions.strerror);
+        return all ? &functions : nullptr;
+    }();
+    return loaded;
+}
+
+}  // namespace
 
 struct AudioDecoder::State {
     FileReader file;
@@ -46,7 +85,7 @@ struct AudioDecoder::State {
     State& operator=(const State&) = delete;
     ~State() { closeSound(); }
     void closeSound() {
-        if (sound) sf_close(sound);
+        if (sound) sndfile()->close(sound);
         sound = nullptr;
     }
 };
@@ -111,8 +150,11 @@ Result<SF_INFO> openSound(State& state) {
     state.closeSound();
     state.position = 0;
     SF_INFO info{};
-    state.sound = sf_open_virtual(&viewIo, SFM_READ, &info, &state);
-    if (!state.sound) return fail("decode " + state.path + ": " + sf_strerror(nullptr));
+    if (sndfile() == nullptr)
+        return fail("decode " + state.path + ": libsndfile.so.1 could not be loaded",
+                    std::make_error_code(std::errc::not_supported));
+    state.sound = sndfile()->openVirtual(&viewIo, SFM_READ, &info, &state);
+    if (!state.sound) return fail("decode " + state.path + ": " + sndfile()->strerror(nullptr));
     return info;
 }
 
@@ -191,8 +233,8 @@ Result<void> AudioDecoder::seek(std::uint64_t frame) {
     s.atEnd = frame == s.shape.frames;
     if (s.atEnd) return {};
     if (s.seekable) {
-        if (sf_seek(s.sound, static_cast<sf_count_t>(frame), SEEK_SET) < 0)
-            return fail("seek " + s.path + ": " + sf_strerror(s.sound));
+        if (sndfile()->seek(s.sound, static_cast<sf_count_t>(frame), SEEK_SET) < 0)
+            return fail("seek " + s.path + ": " + sndfile()->strerror(s.sound));
         return {};
     }
     const std::uint64_t perBlock = s.coded.mpeg || s.coded.formatChunk.size() < 16 ? 0 : framesPerBlock(s.coded);
@@ -228,7 +270,7 @@ Result<void> AudioDecoder::seek(std::uint64_t frame) {
     std::vector<short> scrap(4096 * static_cast<std::size_t>(s.shape.channels));
     while (drop > 0) {
         const auto take = static_cast<sf_count_t>(std::min<std::uint64_t>(drop, 4096));
-        const sf_count_t got = sf_readf_short(s.sound, scrap.data(), take);
+        const sf_count_t got = sndfile()->readShort(s.sound, scrap.data(), take);
         if (got <= 0) {
             s.atEnd = true;
             break;
@@ -246,16 +288,16 @@ Result<std::size_t> AudioDecoder::read(std::span<std::int16_t> into) {
     if (frames == 0 || s.atEnd) return 0;
     sf_count_t got = 0;
     if (!s.floating) {
-        got = sf_readf_short(s.sound, into.data(), frames);
+        got = sndfile()->readShort(s.sound, into.data(), frames);
     } else {
         s.floats.resize(static_cast<std::size_t>(frames) * channels);
-        got = sf_readf_float(s.sound, s.floats.data(), frames);
+        got = sndfile()->readFloat(s.sound, s.floats.data(), frames);
         for (std::size_t i = 0; got > 0 && i < static_cast<std::size_t>(got) * channels; ++i) {
             const float x = s.floats[i];
             into[i] = x != x ? 0 : static_cast<std::int16_t>(std::lrint(std::clamp(x, -1.0f, 1.0f) * 32767.0f));
         }
     }
-    if (got < 0) return fail("decode " + s.path + ": " + sf_strerror(s.sound));
+    if (got < 0) return fail("decode " + s.path + ": " + sndfile()->strerror(s.sound));
     s.frame += static_cast<std::uint64_t>(got);
     return static_cast<std::size_t>(got);
 }
