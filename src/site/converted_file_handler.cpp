@@ -2,7 +2,6 @@
 
 #include <memory>
 #include <mutex>
-#include <random>
 #include <string>
 #include <thread>
 
@@ -10,25 +9,14 @@
 #include "audio/recording_decoder.hpp"
 #include "audio/waveform_cache.hpp"
 #include "audio/waveform_peaks.hpp"
-#include "site/static_file_handler.hpp"
 #include "http/path_cleaning.hpp"
 #include "platform/readable_file.hpp"
+#include "site/static_file_handler.hpp"
 
 namespace quellin::site {
 namespace {
 
 constexpr std::size_t waveformPeaks = 1000;
-
-std::string randomBoundary() {
-    thread_local std::mt19937_64 generator{std::random_device{}()};
-    static constexpr char digits[] = "0123456789abcdef";
-    std::string boundary;
-    for (int word = 0; word < 2; ++word) {
-        std::uint64_t bits = generator();
-        for (int i = 0; i < 16; ++i, bits >>= 4) boundary += digits[bits & 0xF];
-    }
-    return boundary;
-}
 
 // The decoder behind a response; the connection asks it for each piece in turn.
 class ConvertedBody final : public http::GeneratedBody {
@@ -75,13 +63,8 @@ http::Response serveConvertedFile(std::string_view pathBelowFolder, const http::
     if (!recording) return http::plainText(415, "415 " + recording.error().message + "\n");
     auto body = std::make_shared<ConvertedBody>(audio::ConvertedReader(std::move(recording->decoder)));
     const http::FileFacts facts{body->size(), opened->file.modifiedSeconds(), "audio/wav"};
-    http::Response response = http::planFileResponse(request, facts, randomBoundary());
-    for (const http::BodyPiece& piece : response.body) {
-        if (std::holds_alternative<http::FileSegment>(piece)) {
-            response.generated = std::move(body);
-            break;
-        }
-    }
+    http::Response response = planServedFile(request, facts);
+    if (carriesFileBytes(response)) response.generated = std::move(body);
     return response;
 }
 

@@ -1,5 +1,6 @@
 #include "site/static_file_handler.hpp"
 
+#include <algorithm>
 #include <random>
 #include <string>
 
@@ -12,6 +13,7 @@
 namespace quellin::site {
 namespace {
 
+// Unguessable, so no file's bytes can end a part early.
 std::string randomBoundary() {
     thread_local std::mt19937_64 generator{std::random_device{}()};
     std::string boundary;
@@ -42,6 +44,15 @@ http::Response redirectToFolder(std::string_view cleanedName, std::string_view r
 
 }  // namespace
 
+http::Response planServedFile(const http::FileRequest& request, const http::FileFacts& facts) {
+    return http::planFileResponse(request, facts, randomBoundary());
+}
+
+bool carriesFileBytes(const http::Response& response) {
+    return std::ranges::any_of(response.body,
+                               [](const http::BodyPiece& piece) { return std::holds_alternative<http::FileSegment>(piece); });
+}
+
 http::Response answerToUnopenedFile(const Error& error) {
     if (error.code == std::errc::no_such_file_or_directory) return http::notFound();
     if (error.code == std::errc::permission_denied) return http::forbidden();
@@ -60,13 +71,8 @@ http::Response serveStaticFile(std::string_view pathBelowFolder, const http::Fil
     if (file.kind() != platform::FileKind::Regular) return http::forbidden();
 
     http::FileFacts facts{file.size(), file.modifiedSeconds(), audioContentType(name)};
-    http::Response response = http::planFileResponse(request, facts, randomBoundary());
-    for (const http::BodyPiece& piece : response.body) {
-        if (std::holds_alternative<http::FileSegment>(piece)) {
-            response.file = std::move(file);
-            break;
-        }
-    }
+    http::Response response = planServedFile(request, facts);
+    if (carriesFileBytes(response)) response.file = std::move(file);
     return response;
 }
 

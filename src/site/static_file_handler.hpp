@@ -13,6 +13,12 @@ namespace quellin::site {
 // with a "/" in front, so no path reaches outside the folder. A folder is
 // redirected to its name with "/" appended (keeping `rawQuery`); a missing
 // file gets 404, an unreadable one 403 and any other failure 500.
+// A file answer planned from the request's range and conditional fields,
+// with a fresh multipart boundary; and whether it sends any of the file's
+// bytes (so that the caller attaches them).
+http::Response planServedFile(const http::FileRequest& request, const http::FileFacts& facts);
+bool carriesFileBytes(const http::Response& response);
+
 // The answer to a recording that could not be opened: 404 when it is not
 // there, 403 when it may not be read, else 500.
 http::Response answerToUnopenedFile(const Error& error);
