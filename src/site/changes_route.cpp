@@ -2,6 +2,7 @@
 
 #include <optional>
 
+#include "http/query_parameters.hpp"
 #include "text/number.hpp"
 
 namespace quellin::site {
@@ -9,18 +10,14 @@ namespace {
 
 // The value of the first "since" parameter, when it is a decimal number.
 std::optional<std::uint64_t> sinceOf(std::string_view query) {
-    while (!query.empty()) {
-        const std::size_t end = query.find('&');
-        const std::string_view parameter = query.substr(0, end);
-        if (parameter.starts_with("since=")) {
-            const auto value = parseNumber<std::uint64_t>(parameter.substr(6));
-            if (!value) return std::nullopt;
-            return *value;
-        }
-        if (end == std::string_view::npos) break;
-        query.remove_prefix(end + 1);
-    }
-    return std::nullopt;
+    std::optional<std::uint64_t> since;
+    bool seen = false;
+    http::forEachQueryParameter(query, [&](const http::QueryParameter& parameter) {
+        if (seen || parameter.name != "since" || !parameter.value) return;
+        seen = true;
+        if (auto value = parseNumber<std::uint64_t>(*parameter.value)) since = *value;
+    });
+    return since;
 }
 
 }  // namespace
