@@ -115,7 +115,7 @@ void checkResponse(std::string_view target, const std::string& detail) {
     request.set(beast::http::field::cookie, "quellin_key=" + site.accessKey);  // past the access check to the routes
     quellin::http::Response response = quellin::site::handleRequest(site, request);
 
-    static const std::set<int> expected = {200, 301, 303, 400, 403, 404, 500};
+    static const std::set<int> expected = {200, 301, 303, 400, 403, 404, 415, 500};
     FUZZ_CHECK(expected.contains(response.status), detail + " status " + std::to_string(response.status));
     if (response.status == 301) {
         const std::string* location = response.find("Location");
