@@ -6,7 +6,9 @@ import assert from 'node:assert/strict';
 import { execFileSync, spawn } from 'node:child_process';
 import { once } from 'node:events';
 import net from 'node:net';
+import { readdirSync } from 'node:fs';
 import { join } from 'node:path';
+import { setTimeout as sleep } from 'node:timers/promises';
 import { makeFolder, onWindows, playerPath, removeFolder, startServer } from '../support/program.mjs';
 import { connectWithin } from '../support/http_client.mjs';
 
@@ -93,6 +95,17 @@ async function idleConnections(port, count) {
   return { close: () => sockets.forEach((socket) => socket.destroy()) };
 }
 
+function openDescriptors(pid) {
+  return readdirSync(`/proc/${pid}/fd`).length;
+}
+
+// Waits a few seconds at most for `condition`, as connections ended to make
+// room close on the server's own threads.
+async function until(condition, describe) {
+  for (let i = 0; i < 100 && !condition(); i += 1) await sleep(50);
+  assert.ok(condition(), describe());
+}
+
 // The status line of the answer to a request on a new connection, whatever
 // the answer (no credentials go with it).
 async function freshStatusLine(port) {
@@ -112,7 +125,10 @@ test(`started under a limit of ${limit} descriptors, a fresh request is answered
   const idle = await idleConnections(server.port, idleCount);
   try {
     assert.match(await freshStatusLine(server.port), /^HTTP\/1\.1 \d{3} /);
-    assert.equal(server.child.exitCode, null);
+    // It keeps fewer connections than would fill its descriptors, so it
+    // did not have to run out of them first.
+    await until(() => openDescriptors(server.child.pid) <= limit / 2,
+      () => `${openDescriptors(server.child.pid)} descriptors open`);
   } finally {
     idle.close();
     await server.stop();
