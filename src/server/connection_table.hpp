@@ -16,6 +16,7 @@
 #include <mutex>
 #include <optional>
 #include <span>
+#include <vector>
 
 namespace quellin::server {
 
@@ -26,9 +27,24 @@ struct ConnectionSnapshot {
     std::int64_t sinceMs = 0;  // when the phase began, or the answer's last progress
 };
 
+// Which connections may be ended: any, or only those with no answer under
+// way (when descriptors run short, a download is not worth a newcomer).
+enum class EndCandidates { Any, NotAnswering };
+
 // Which connection to end so that a new one fits: the longest idle, else the
 // longest reading a head, else the answer that moved least recently.
-std::optional<std::size_t> chooseConnectionToEnd(std::span<const ConnectionSnapshot> connections);
+std::optional<std::size_t> chooseConnectionToEnd(std::span<const ConnectionSnapshot> connections,
+                                                 EndCandidates candidates = EndCandidates::Any);
+
+inline constexpr std::size_t mostConnections = 256;
+
+// How many connections may be open at once in a process that may hold
+// `descriptorLimit` descriptors (none: no such limit). Each connection may
+// hold two, its socket and the file it sends, beside a reserve for the
+// process's own (console, listener, the folder it follows, its index), so
+// that accepting fails for lack of descriptors only when something else
+// took them; never more than mostConnections, and a few at least.
+std::size_t connectionCapacity(std::optional<std::uint64_t> descriptorLimit);
 
 std::int64_t steadyMilliseconds();
 
@@ -65,12 +81,22 @@ public:
     // Makes room for one more connection if needed, by ending another.
     Admission admit();
 
+    // For an accept that failed for lack of descriptors: ends the longest
+    // idle connection, else the longest reading a head, so that its
+    // descriptor goes to the newcomer. Whether there was one to end.
+    bool endLongestIdle();
+
     Slot add(std::weak_ptr<TrackedConnection> connection);
     // From the connection's destructor.
     void remove(Slot slot, const TrackedConnection& connection);
     std::size_t size();
 
 private:
+    // Marks the connection to end among `candidates` (lock held), keeping
+    // every owner taken meanwhile in `held`; none when no one may be ended.
+    std::shared_ptr<TrackedConnection> markOneToEnd(EndCandidates candidates,
+                                                    std::vector<std::shared_ptr<TrackedConnection>>& held);
+
     std::mutex lock_;
     std::list<std::weak_ptr<TrackedConnection>> connections_;
     std::size_t ending_ = 0;  // connections told to end that are still listed

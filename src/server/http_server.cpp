@@ -33,6 +33,10 @@ bool isTransient(const error_code& ec) {
            ec == boost::system::errc::too_many_files_open_in_system || ec == boost::system::errc::protocol_error;
 }
 
+bool lacksDescriptors(const error_code& ec) {
+    return ec == asio::error::no_descriptors || ec == boost::system::errc::too_many_files_open_in_system;
+}
+
 // Told without waiting, then closed: the socket is new, so its send buffer
 // takes these few bytes at once.
 void refuseBusy(tcp::socket& socket) {
@@ -86,6 +90,14 @@ private:
             if (!isTransient(ec)) {
                 failure = ec;
                 listener_.context->stop();
+                return;
+            }
+            if (lacksDescriptors(ec) && table_.endLongestIdle()) {
+                // The newcomer waiting in the queue takes the descriptor
+                // of an idle connection, once its strand has closed it.
+                pause_ = std::chrono::milliseconds(0);
+                backoff_.expires_after(std::chrono::milliseconds(2));
+                backoff_.async_wait([this](error_code) { acceptNext(); });
                 return;
             }
             // Back off so a lack of descriptors does not spin the loop.

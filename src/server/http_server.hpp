@@ -13,7 +13,9 @@
 namespace quellin::server {
 
 struct ServerLimits {
-    std::size_t connections = 256;  // open at once; see connection_table.hpp for who makes room
+    // Open at once (connectionCapacity of the descriptor limit); see
+    // connection_table.hpp for who makes room.
+    std::size_t connections = mostConnections;
     ConnectionDeadlines deadlines;
     // Writes why connections ended to the error stream, every so often while
     // they end and once more when serving stops.

@@ -9,7 +9,6 @@
 #include "audio/recording_decoder.hpp"
 #include "audio/waveform_cache.hpp"
 #include "audio/waveform_peaks.hpp"
-#include "http/path_cleaning.hpp"
 #include "platform/readable_file.hpp"
 #include "site/static_file_handler.hpp"
 
@@ -32,32 +31,25 @@ private:
     audio::ConvertedReader reader_;
 };
 
-struct OpenedFile {
-    std::string name;  // cleaned, without the leading "/"
-    platform::ReadableFile file;
-};
-
-// The same checks as the file route: inside the folder, a regular file.
-std::expected<OpenedFile, http::Response> openBelowFolder(std::string_view pathBelowFolder) {
-    std::string rooted(1, '/');
-    rooted += pathBelowFolder;
-    std::string name = http::cleanPath(rooted).substr(1);
-    auto opened = platform::ReadableFile::open(name);
-    if (!opened) return std::unexpected(answerToUnopenedFile(opened.error()));
-    if (opened->kind() == platform::FileKind::Directory) return std::unexpected(http::notFound());
-    if (opened->kind() != platform::FileKind::Regular) return std::unexpected(http::forbidden());
-    return OpenedFile{std::move(name), std::move(*opened)};
-}
-
 audio::WaveformCache& waveforms() {
     static audio::WaveformCache cache(256);
     return cache;
 }
 
+// The same checks as the file route, but a folder is no recording here.
+std::expected<OpenedFile, http::Response> openRecordingFile(std::string_view pathBelowFolder, const RecordsSnapshot& listed) {
+    auto opened = openBelowFolder(pathBelowFolder, listed);
+    if (!opened) return opened;
+    if (opened->file.kind() == platform::FileKind::Directory) return std::unexpected(http::notFound());
+    if (opened->file.kind() != platform::FileKind::Regular) return std::unexpected(http::forbidden());
+    return opened;
+}
+
 }  // namespace
 
-http::Response serveConvertedFile(std::string_view pathBelowFolder, const http::FileRequest& request) {
-    auto opened = openBelowFolder(pathBelowFolder);
+http::Response serveConvertedFile(std::string_view pathBelowFolder, const RecordsSnapshot& listed,
+                                  const http::FileRequest& request) {
+    auto opened = openRecordingFile(pathBelowFolder, listed);
     if (!opened) return std::move(opened.error());
     auto recording = audio::openRecording(opened->name);
     if (!recording) return http::plainText(415, "415 " + recording.error().message + "\n");
@@ -68,8 +60,8 @@ http::Response serveConvertedFile(std::string_view pathBelowFolder, const http::
     return response;
 }
 
-http::Response serveWaveform(std::string_view pathBelowFolder) {
-    auto opened = openBelowFolder(pathBelowFolder);
+http::Response serveWaveform(std::string_view pathBelowFolder, const RecordsSnapshot& listed) {
+    auto opened = openRecordingFile(pathBelowFolder, listed);
     if (!opened) return std::move(opened.error());
     const audio::FileState state{static_cast<std::uint64_t>(opened->file.size()),
                                  opened->file.modifiedSeconds(), 0};

@@ -7,6 +7,7 @@
 
 #include "http/file_response.hpp"
 #include "http/response.hpp"
+#include "site/current_records.hpp"
 
 namespace quellin::site {
 
@@ -16,7 +17,9 @@ inline constexpr std::string_view peaksPrefix = "/peaks/";
 // `pathBelowFolder` as the audio route gives it (decoded, after the prefix).
 // Missing file 404, unreadable 403, audio that cannot be decoded 415 with
 // the reason as text.
-http::Response serveConvertedFile(std::string_view pathBelowFolder, const http::FileRequest& request);
-http::Response serveWaveform(std::string_view pathBelowFolder);
+// A link out of the folder is followed as openBelowFolder says, by `listed`.
+http::Response serveConvertedFile(std::string_view pathBelowFolder, const RecordsSnapshot& listed,
+                                  const http::FileRequest& request);
+http::Response serveWaveform(std::string_view pathBelowFolder, const RecordsSnapshot& listed);
 
 }  // namespace quellin::site

@@ -147,19 +147,19 @@ http::Response handleRequest(const Site& site, const server::RequestHead& reques
                 return response;
             } else if constexpr (std::is_same_v<Chosen, route::Audio>) {
                 std::string_view query = target->hasQuery ? target->query : "";
-                http::Response response = serveStaticFile(chosen.path, fileRequestOf(request), query);
+                auto snapshot = site.records->current();
+                http::Response response = serveStaticFile(chosen.path, *snapshot, fileRequestOf(request), query);
                 if (response.status == 404) {
-                    auto snapshot = site.records->current();
                     const RealNames& realNames = snapshot->realNames();
                     if (auto real = realNames.find(chosen.path); real != realNames.end()) {
-                        response = serveStaticFile(real->second, fileRequestOf(request), query);
+                        response = serveStaticFile(real->second, *snapshot, fileRequestOf(request), query);
                     }
                 }
                 return response;
             } else if constexpr (std::is_same_v<Chosen, route::Play>) {
-                return serveConvertedFile(chosen.path, fileRequestOf(request));
+                return serveConvertedFile(chosen.path, *site.records->current(), fileRequestOf(request));
             } else if constexpr (std::is_same_v<Chosen, route::Peaks>) {
-                return serveWaveform(chosen.path);
+                return serveWaveform(chosen.path, *site.records->current());
             } else {
                 return http::notFound();
             }

@@ -91,7 +91,7 @@ void preparePageAndColumns(std::shared_ptr<const RecordsSnapshot> snapshot) {
 }  // namespace
 
 int runServingPhase(Catalogue& catalogue, const CommandLine& options) {
-    platform::raiseDescriptorLimit();
+    const auto descriptorLimit = platform::raiseDescriptorLimit();
     const SharedRecords& records = catalogue.catalogue->records();
     const std::size_t accepted = records->size();
     Site site;
@@ -129,6 +129,7 @@ int runServingPhase(Catalogue& catalogue, const CommandLine& options) {
                                    std::to_string(state->listener.port));
     }
     server::ServerLimits limits;
+    limits.connections = server::connectionCapacity(descriptorLimit);
     limits.reportConnectionEnds = debugging("connections");
     server::Acceptor& acceptor = server::startAccepting(state->listener, state->handler, limits);
     std::string address =

@@ -6,6 +6,7 @@
 
 #include "http/path_cleaning.hpp"
 #include "http/percent_encoding.hpp"
+#include "platform/file_location.hpp"
 #include "platform/readable_file.hpp"
 #include "site/audio_route.hpp"
 #include "text/hex.hpp"
@@ -59,13 +60,26 @@ http::Response answerToUnopenedFile(const Error& error) {
     return http::plainText(500, "500 Internal Server Error\n");
 }
 
-http::Response serveStaticFile(std::string_view pathBelowFolder, const http::FileRequest& request, std::string_view rawQuery) {
+std::expected<OpenedFile, http::Response> openBelowFolder(std::string_view pathBelowFolder, const RecordsSnapshot& listed) {
     std::string rooted(1, '/');
     rooted += pathBelowFolder;
-    std::string name = http::cleanPath(rooted);
-    auto opened = platform::ReadableFile::open(std::string_view(name).substr(1));
-    if (!opened) return answerToUnopenedFile(opened.error());
-    platform::ReadableFile& file = *opened;
+    std::string name = http::cleanPath(rooted).substr(1);
+    auto opened = platform::ReadableFile::open(name);
+    if (!opened) return std::unexpected(answerToUnopenedFile(opened.error()));
+    // Asked before the file's kind, so that a link out of the folder does not
+    // tell a folder or a device from a missing file. When the system cannot
+    // say where the file lies, it counts as outside.
+    const auto inside = platform::liesInWorkingFolder(*opened, name);
+    if ((!inside || !*inside) && !listed.positionOf(name)) return std::unexpected(http::notFound());
+    return OpenedFile{std::move(name), std::move(*opened)};
+}
+
+http::Response serveStaticFile(std::string_view pathBelowFolder, const RecordsSnapshot& listed,
+                               const http::FileRequest& request, std::string_view rawQuery) {
+    auto opened = openBelowFolder(pathBelowFolder, listed);
+    if (!opened) return std::move(opened.error());
+    platform::ReadableFile& file = opened->file;
+    const std::string& name = opened->name;
     if (file.kind() == platform::FileKind::Directory) return redirectToFolder(name, rawQuery);
     // Devices, pipes and sockets are not recordings, whatever their name.
     if (file.kind() != platform::FileKind::Regular) return http::forbidden();

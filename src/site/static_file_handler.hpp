@@ -1,11 +1,15 @@
 #pragma once
 // Serves files below the working folder for the audio route: opened at each
 // request, so the answer shows the file as it is at that moment.
+#include <expected>
+#include <string>
 #include <string_view>
 
 #include "common/error.hpp"
 #include "http/file_response.hpp"
 #include "http/response.hpp"
+#include "platform/readable_file.hpp"
+#include "site/current_records.hpp"
 
 namespace quellin::site {
 
@@ -23,6 +27,22 @@ bool carriesFileBytes(const http::Response& response);
 // there, 403 when it may not be read, else 500.
 http::Response answerToUnopenedFile(const Error& error);
 
-http::Response serveStaticFile(std::string_view pathBelowFolder, const http::FileRequest& request, std::string_view rawQuery);
+// A file a route names, opened: `name` is the cleaned path below the folder
+// (without the leading "/").
+struct OpenedFile {
+    std::string name;
+    platform::ReadableFile file;
+};
+
+// Opens `pathBelowFolder` (decoded, after the route's prefix) for every
+// route that serves recordings. A link in the folder that leads out of it is
+// followed only when `listed` holds a record of that name, that is when the
+// catalogue itself followed it (a linked sub-folder with -r, say); any other
+// such link is answered as a missing file, whatever it leads to. Files inside
+// the folder are opened whether listed or not. The error is the answer.
+std::expected<OpenedFile, http::Response> openBelowFolder(std::string_view pathBelowFolder, const RecordsSnapshot& listed);
+
+http::Response serveStaticFile(std::string_view pathBelowFolder, const RecordsSnapshot& listed,
+                               const http::FileRequest& request, std::string_view rawQuery);
 
 }  // namespace quellin::site
