@@ -73,7 +73,7 @@ Result<std::string> accessKeyFor(KeyRenewal renewal) {
 // columns: both are made beside the start of serving rather than before it or
 // on those first requests. Without a thread the first requests make them;
 // without the memory the program ends with its one line (current_records.cpp).
-// `report` says when both are made (QUELLIN_DEBUG=preparation).
+// `report` says when both are made, or left (QUELLIN_DEBUG=preparation).
 void preparePageAndColumns(std::shared_ptr<const RecordsSnapshot> snapshot, bool report) {
     try {
         std::thread([snapshot = std::move(snapshot), report] {
@@ -87,6 +87,7 @@ void preparePageAndColumns(std::shared_ptr<const RecordsSnapshot> snapshot, bool
         }).detach();
     } catch (const std::system_error&) {
         // No thread: the first request makes them.
+        if (report) writeLine(Stream::Err, "page and columns left to the first requests");
     }
 }
 
