@@ -15,7 +15,7 @@ namespace {
 // Far more than a key and its line end.
 constexpr std::uint64_t keyFileBytes = 1024;
 
-const std::string notUsed = "⚠️ The kept access key is not used, and a new key replaces it: ";
+constexpr std::string_view notUsed = "⚠️ The kept access key is not used, and a new key replaces it: ";
 
 }  // namespace
 
@@ -45,7 +45,7 @@ Result<std::string> keptAccessKey(const std::string& folder, KeyRenewal renewal)
     bool keep = renewal == KeyRenewal::KeepKey;
     if (privacy->wasOpen) {
         writeLine(Stream::Err, "⚠️ " + privacy->notice);
-        if (keep) writeLine(Stream::Err, notUsed + "its folder was open to other accounts");
+        if (keep) writeLine(Stream::Err, std::string(notUsed) + "its folder was open to other accounts");
         keep = false;
     }
     if (keep) {
@@ -55,7 +55,7 @@ Result<std::string> keptAccessKey(const std::string& folder, KeyRenewal renewal)
             while (!text.empty() && (text.back() == '\n' || text.back() == '\r')) text.remove_suffix(1);
             if (isWellFormedKey(text)) return std::string(text);
         } else if (stored.error().code != std::errc::no_such_file_or_directory) {
-            writeLine(Stream::Err, notUsed + stored.error().message);
+            writeLine(Stream::Err, std::string(notUsed) + stored.error().message);
         }
     }
     auto key = makeAccessKey();
