@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "catalogue/console_text.hpp"
 #include "common/console.hpp"
 #include "platform/secure_random.hpp"
 #include "platform/user_files.hpp"
@@ -44,7 +45,7 @@ Result<std::string> keptAccessKey(const std::string& folder, KeyRenewal renewal)
     platform::removeStaleTemporaries(path);
     bool keep = renewal == KeyRenewal::KeepKey;
     if (privacy->wasOpen) {
-        writeLine(Stream::Err, "⚠️ " + privacy->notice);
+        writeLine(Stream::Err, "⚠️ " + consoleText(privacy->notice));
         if (keep) writeLine(Stream::Err, std::string(notUsed) + "its folder was open to other accounts");
         keep = false;
     }
@@ -55,7 +56,7 @@ Result<std::string> keptAccessKey(const std::string& folder, KeyRenewal renewal)
             while (!text.empty() && (text.back() == '\n' || text.back() == '\r')) text.remove_suffix(1);
             if (isWellFormedKey(text)) return std::string(text);
         } else if (stored.error().code != std::errc::no_such_file_or_directory) {
-            writeLine(Stream::Err, std::string(notUsed) + stored.error().message);
+            writeLine(Stream::Err, std::string(notUsed) + consoleText(stored.error().message));
         }
     }
     auto key = makeAccessKey();

@@ -69,20 +69,24 @@ function indexFile(dir) {
   return join(cacheFolder(dir), names[0]);
 }
 
-// A key in a folder of the given mode, in a file of the given mode.
+// A key in a folder of the given mode, in a file of the given mode; the
+// cache folder beside it has the folder's mode too.
 function plantKey(dir, folderMode, fileMode) {
   mkdirSync(keyFolder(dir), { recursive: true });
+  mkdirSync(cacheFolder(dir), { recursive: true });
   writeFileSync(keyFile(dir), `${planted}\n`);
   chmodSync(keyFile(dir), fileMode);
   chmodSync(keyFolder(dir), folderMode);
+  chmodSync(cacheFolder(dir), folderMode);
 }
 
 test('a key that other accounts may have read or written is not used: said, made private, replaced', { skip }, async () => {
   const folderLine = (dir) => `⚠️ Other accounts had access to ${keyFolder(dir)} (mode 0755); it is private now\n`;
+  const cacheLine = (dir) => `⚠️ Other accounts had access to ${cacheFolder(dir)} (mode 0755); it is private now\n`;
   const notUsed = '⚠️ The kept access key is not used, and a new key replaces it: ';
   const cases = [
     { what: 'file 644 in a folder 755', folderMode: 0o755, fileMode: 0o644,
-      lines: (dir) => [folderLine(dir), `${notUsed}its folder was open to other accounts\n`] },
+      lines: (dir) => [cacheLine(dir), folderLine(dir), `${notUsed}its folder was open to other accounts\n`] },
     { what: 'file 600 in a folder 755', folderMode: 0o755, fileMode: 0o600,
       lines: (dir) => [folderLine(dir), `${notUsed}its folder was open to other accounts\n`] },
     { what: 'file 644 in a folder 700', folderMode: 0o700, fileMode: 0o644,
@@ -103,6 +107,7 @@ test('a key that other accounts may have read or written is not used: said, made
       assert.notEqual(key, `${planted}\n`, what);
       assert.equal(mode(keyFile(dir)), 0o600, what);
       assert.equal(mode(keyFolder(dir)), 0o700, what);
+      assert.equal(mode(cacheFolder(dir)), 0o700, what);
       // The new key is private and kept: the next start uses it and says nothing of it.
       const next = await startOnce(dir);
       assert.doesNotMatch(next.stderr, /access key|Other accounts/, what);
