@@ -58,7 +58,7 @@ Result<FolderPrivacy> keepFolderPrivate(const std::string& folder) {
 Result<std::string> readUserFile(const std::string& path, std::uint64_t maxBytes) {
     auto name = toWide(path);
     if (!name) return std::unexpected(name.error());
-    // The reparse point itself is opened, never what it leads to.
+    // The reparse point itself is opened, never what it leads to. (Access lists are not checked.)
     HANDLE file = CreateFileW(name->c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
                               FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
     if (file == INVALID_HANDLE_VALUE) {
