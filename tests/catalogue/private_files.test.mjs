@@ -141,7 +141,9 @@ test('a pipe, a device link or a huge file in place of the key or the index neit
       // program grew to reading /dev/zero.
       const run = await startOnce(dir, { megabytes: 1024 });
       assert.ok(run.served, `${what}: ${JSON.stringify(run)}`);
-      assert.match(run.stderr, /⚠️ The kept access key is not used, and a new key replaces it: .*access-key (is a symbolic link|is not a regular file|is larger than 1024 bytes)\n/, what);
+      const why = /(is a symbolic link|is not a regular file|is larger than 1024 bytes)/.source;
+      const notUsed = '⚠️ The kept access key is not used, and a new key replaces it: ';
+      assert.match(run.stderr, new RegExp(`${notUsed}.*access-key ${why}\n`), what);
       // Both are private regular files again.
       for (const path of [keyFile(dir), index]) {
         assert.ok(lstatSync(path).isFile(), `${what}: ${path}`);
