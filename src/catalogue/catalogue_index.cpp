@@ -1,7 +1,9 @@
 #include "catalogue/catalogue_index.hpp"
 
+#include <tuple>
 #include <utility>
 
+#include "catalogue/header_tags.hpp"
 #include "platform/large_pages.hpp"
 #include "platform/local_time.hpp"
 #include "platform/time_zone_rules.hpp"
@@ -223,6 +225,23 @@ std::string encodeIndex(const CatalogueIndex& index) {
     file.fixed(fnv1a(body.bytes()), 8);
     file.bytes() += body.bytes();
     return std::move(file.bytes());
+}
+
+std::uint64_t indexBytesBound(std::string_view folder, std::size_t files, std::uint64_t nameBytes) {
+    // A number takes at most 10 bytes; a text its length and its bytes. The
+    // texts of a record are cut at maxFieldBytes as read, and may grow when
+    // written out (Persian digits take two bytes each): four times is ample.
+    constexpr std::uint64_t numberBytes = 10;
+    constexpr std::uint64_t textBytes = numberBytes + 4 * maxFieldBytes;
+    constexpr std::uint64_t textMembers = std::apply(
+        [](const auto&... member) { return (std::uint64_t{isTextMember<decltype(member)>} + ...); }, recordMembers);
+    // Status: size, two times of two numbers, device and file; the outcome's
+    // byte; the record's numbers and texts (the name twice as its own and as
+    // a Filename written out).
+    constexpr std::uint64_t members = std::tuple_size_v<decltype(recordMembers)>;
+    constexpr std::uint64_t entryBytes = 6 * numberBytes + 1 + members * numberBytes + textMembers * textBytes;
+    return headerSize + 2 * numberBytes + folder.size() + 8 + numberBytes + files * (entryBytes + 2 * numberBytes) +
+           2 * nameBytes;
 }
 
 std::optional<IndexView> IndexView::parse(std::string bytes) {

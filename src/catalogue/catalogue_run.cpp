@@ -14,7 +14,11 @@ std::expected<Catalogue, EarlyExit> runCatalogue(const CommandLine& options, Fol
 
     CatalogueSettings settings{options.depth, options.settleSeconds * 1'000'000'000, std::nullopt};
     if (options.index == IndexUse::ReadAndWrite && absolutePath) {
-        if (auto location = indexLocation(std::move(*absolutePath))) settings.index = std::move(*location);
+        if (auto location = indexLocation(std::move(*absolutePath))) {
+            if (!location->folderNotice.empty())
+                writeLine(Stream::Err, "\u26A0\uFE0F " + consoleText(location->folderNotice));
+            settings.index = std::move(*location);
+        }
     }
     auto catalogue = std::make_unique<FolderCatalogue>(folder, std::move(settings));
     auto first = catalogue->firstLook();

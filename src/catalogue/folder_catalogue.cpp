@@ -77,20 +77,6 @@ FolderCatalogue::FolderCatalogue(Folder& folder, CatalogueSettings settings)
     : folder_(folder), settings_(std::move(settings)), records_(std::make_shared<const std::vector<Record>>()) {}
 
 Result<FirstLook> FolderCatalogue::firstLook() {
-    // The index is read while the folder is listed.
-    std::shared_ptr<const IndexView> index;
-    const auto readIndex = [this, &index] {
-        if (auto loaded = loadIndex(*settings_.index)) index = std::make_shared<const IndexView>(std::move(*loaded));
-    };
-    std::jthread indexReading;
-    if (settings_.index) {
-        try {
-            indexReading = std::jthread(readIndex);
-        } catch (const std::system_error&) {
-            readIndex();  // no thread to spare: read it first
-        }
-    }
-
     const platform::FileTime now = folder_.now();
     auto listing = folder_.list(settings_.depth);
     if (!listing) return std::unexpected(listing.error());
@@ -99,9 +85,28 @@ Result<FirstLook> FolderCatalogue::firstLook() {
     first.unlistedFolders = std::move(listing->unlistedFolders);
     if (listing->names.empty()) return first;
 
-    // Their status is taken while the index may still be read. Taking the
-    // status of tens of thousands of files is most of what a start on an
-    // unchanged folder costs: the file system's name look-ups run side by side.
+    // The index is read while the files' status is taken, once the listing
+    // tells how large it may be.
+    std::shared_ptr<const IndexView> index;
+    std::jthread indexReading;
+    if (settings_.index) {
+        std::uint64_t nameBytes = 0;
+        for (const std::string& name : listing->names) nameBytes += name.size();
+        const std::uint64_t maxBytes = indexBytesBound(settings_.index->folder, listing->names.size(), nameBytes);
+        const auto readIndex = [this, &index, maxBytes] {
+            if (auto loaded = loadIndex(*settings_.index, maxBytes))
+                index = std::make_shared<const IndexView>(std::move(*loaded));
+        };
+        try {
+            indexReading = std::jthread(readIndex);
+        } catch (const std::system_error&) {
+            readIndex();  // no thread to spare: read it first
+        }
+    }
+
+    // Taking the status of tens of thousands of files is most of what a start
+    // on an unchanged folder costs: the file system's name look-ups run side
+    // by side.
     Taken taken;
     platform::reserveLarge(taken.files, listing->names.size());
     taken.files.resize(listing->names.size());

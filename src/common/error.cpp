@@ -9,6 +9,7 @@ public:
     std::string message(int value) const override {
         switch (static_cast<Failure>(value)) {
             case Failure::NoMetadata: return "no valid metadata found";
+            case Failure::UnsafeUserFile: return "not safe to use";
         }
         return "unknown failure";
     }

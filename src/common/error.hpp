@@ -16,6 +16,7 @@ namespace quellin {
 // failures keep their own codes (std::errc and the like).
 enum class Failure {
     NoMetadata = 1,  // a readable recording whose text holds no call
+    UnsafeUserFile = 2,  // a file or folder of the program's own that is not safe to use (the message says why)
 };
 
 const std::error_category& failureCategory();

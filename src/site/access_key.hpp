@@ -22,7 +22,9 @@ Result<std::string> makeAccessKey();
 bool isWellFormedKey(std::string_view text);
 
 // The key kept in `folder`, or a new one stored there (owner-only) when
-// there is none, when the stored one is damaged, or when `renewal` asks.
+// there is none, when the stored one is damaged, when `renewal` asks, or when
+// other accounts may have read or written it: its file, or the folder, which
+// is made owner-only then. Says on the console why a kept key is not used.
 Result<std::string> keptAccessKey(const std::string& folder, KeyRenewal renewal);
 
 // Equality whose time depends only on the lengths, so a client cannot learn

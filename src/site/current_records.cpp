@@ -1,10 +1,12 @@
 #include "site/current_records.hpp"
 
 #include <algorithm>
+#include <exception>
 #include <unordered_map>
 
 #include "catalogue/record_columns.hpp"
 #include "catalogue/record_json.hpp"
+#include "common/escaped_failure.hpp"
 #include "site/page_filling.hpp"
 
 namespace quellin::site {
@@ -14,6 +16,21 @@ namespace {
 // a client further behind gets the whole list.
 constexpr std::size_t historySets = 256;
 constexpr std::size_t historyNames = 100'000;
+
+// Makes a part of a snapshot once, on whichever thread asks first. Nothing
+// may leave std::call_once: the statically linked runtime cannot unwind
+// through it and would abort. A failure there is memory running out, which
+// ends the program with its one line, as it does on the main thread.
+template <class Make>
+void makeOnce(std::once_flag& flag, Make&& make) {
+    std::call_once(flag, [&make] {
+        try {
+            make();
+        } catch (...) {
+            endOnEscapedFailure(std::current_exception());
+        }
+    });
+}
 
 std::string versionMember(std::uint64_t version) { return "{\"version\":" + std::to_string(version); }
 
@@ -30,7 +47,7 @@ RecordsSnapshot::RecordsSnapshot(std::uint64_t version, std::string todayJalali,
 
 std::optional<std::size_t> RecordsSnapshot::positionOf(std::string_view filename) const {
     // Made on the first look-up, after the start rather than before it.
-    std::call_once(byFilenameOnce_, [this] {
+    makeOnce(byFilenameOnce_, [this] {
         const std::vector<Record>& records = *records_;
         byFilename_.reserve(records.size());
         for (std::size_t i = 0; i < records.size(); ++i)
@@ -42,22 +59,22 @@ std::optional<std::size_t> RecordsSnapshot::positionOf(std::string_view filename
 }
 
 const RealNames& RecordsSnapshot::realNames() const {
-    std::call_once(realNamesOnce_, [this] { realNames_ = realNamesOf(*records_); });
+    makeOnce(realNamesOnce_, [this] { realNames_ = realNamesOf(*records_); });
     return realNames_;
 }
 
 const std::string& RecordsSnapshot::htmlContent() const {
-    std::call_once(htmlOnce_, [this] { html_ = generateHTML(*records_, todayJalali_, pageTemplate_, version_); });
+    makeOnce(htmlOnce_, [this] { html_ = generateHTML(*records_, todayJalali_, pageTemplate_, version_); });
     return html_;
 }
 
 const std::string& RecordsSnapshot::recordsJSON() const {
-    std::call_once(jsonOnce_, [this] { json_ = encodeRecords(*records_, JsonLayout::Indented); });
+    makeOnce(jsonOnce_, [this] { json_ = encodeRecords(*records_, JsonLayout::Indented); });
     return json_;
 }
 
 const std::string& RecordsSnapshot::recordColumns() const {
-    std::call_once(columnsOnce_, [this] { columns_ = encodeRecordColumns(*records_, version_); });
+    makeOnce(columnsOnce_, [this] { columns_ = encodeRecordColumns(*records_, version_); });
     return columns_;
 }
 

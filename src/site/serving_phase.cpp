@@ -71,20 +71,23 @@ Result<std::string> accessKeyFor(KeyRenewal renewal) {
 
 // The browser asks for the page and then, at once, for its records in
 // columns: both are made beside the start of serving rather than before it or
-// on those first requests. Without a thread, or without the memory, the first
-// requests make them.
-void preparePageAndColumns(std::shared_ptr<const RecordsSnapshot> snapshot) {
+// on those first requests. Without a thread the first requests make them;
+// without the memory the program ends with its one line (current_records.cpp).
+// `report` says when both are made, or left (QUELLIN_DEBUG=preparation).
+void preparePageAndColumns(std::shared_ptr<const RecordsSnapshot> snapshot, bool report) {
     try {
-        std::thread([snapshot = std::move(snapshot)] {
+        std::thread([snapshot = std::move(snapshot), report] {
             try {
                 snapshot->htmlContent();
                 snapshot->recordColumns();
+                if (report) writeLine(Stream::Err, "page and columns made");
             } catch (const std::exception&) {
                 // Left to the first request, which tries again.
             }
         }).detach();
     } catch (const std::system_error&) {
         // No thread: the first request makes them.
+        if (report) writeLine(Stream::Err, "page and columns left to the first requests");
     }
 }
 
@@ -135,7 +138,7 @@ int runServingPhase(Catalogue& catalogue, const CommandLine& options) {
     std::string address =
         "http://127.0.0.1:" + std::to_string(state->listener.port) + "/?key=" + state->site.accessKey;
     writeLine(Stream::Out, "🌐 Starting server at " + address);
-    preparePageAndColumns(state->site.records->current());
+    preparePageAndColumns(state->site.records->current(), debugging("preparation"));
     // The launcher's end is waited for (a few seconds at most) before saying
     // the page opened; serving does not wait for it.
     auto announce = [address, processed = "\n✅ Processed " + std::to_string(accepted) + " of " +

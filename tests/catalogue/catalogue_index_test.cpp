@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "catalogue/catalogue_index.hpp"
+#include "catalogue/extraction.hpp"
 #include "catalogue/file_settling.hpp"
 
 namespace quellin {
@@ -72,6 +73,35 @@ TEST(CatalogueIndexFormat, WhatIsWrittenComesBack) {
 
     const CatalogueIndex empty{"/", 0, {}};
     EXPECT_EQ(decodeIndex(encodeIndex(empty)), empty);
+}
+
+// The bound a start puts on the index file before reading it holds every
+// index this program writes: here records whose every tag and field is far
+// longer than any recorder writes, in characters of one to four bytes, under
+// names of thousands of bytes.
+TEST(CatalogueIndexFormat, TheSizeBoundHoldsTheLongestEntries) {
+    for (const std::string_view unit : {"9", "\u06F9", "\u20AC", "\U0001F535"}) {
+        std::string huge;
+        while (huge.size() < 100'000) huge += unit;
+        const std::string text = "-Date : 1403/05/" + huge + " -Time : 01:30:" + huge + " -Duration : " +
+                                 std::string(5000, '9') + " s -Type : " + std::string(5000, 'A') + " -CID : " +
+                                 std::string(5000, '9') + " -Num : " + huge + "\n2024/07/25 22:00:00|Info|Card:" +
+                                 huge + "|Channel:" + huge + "|Number:" + huge + "\n";
+        CatalogueIndex index{"/home/" + huge.substr(0, 3000), 1, {}};
+        std::uint64_t nameBytes = 0;
+        const std::string longName = "b/" + std::string(4000, 'n') + ".wav";
+        for (const std::string& name : {std::string("a.wav"), longName, std::string("c.wav")}) {
+            auto record = recordFromText(text, name);
+            ASSERT_TRUE(record.has_value()) << unit;
+            index.entries.push_back({name, status(1ll << 60, {-(1ll << 60), 999999999}), std::move(record), {}});
+            nameBytes += name.size();
+        }
+        index.entries.push_back({"d.wav", status(0, {0, 0}), std::nullopt, "no valid metadata found"});
+        nameBytes += 5;
+        const std::uint64_t bound = indexBytesBound(index.folder, index.entries.size(), nameBytes);
+        EXPECT_LE(encodeIndex(index).size(), bound) << unit;
+        EXPECT_GT(encodeIndex(index).size(), bound / 100) << unit << ": a bound that says little";
+    }
 }
 
 TEST(CatalogueIndexFormat, NoCutOfAWholeIndexIsTaken) {

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <limits>
 #include <random>
 
 #include "catalogue/folder_catalogue.hpp"
@@ -213,11 +214,11 @@ protected:
     void TearDown() override { std::filesystem::remove(path_); }
 
     CatalogueSettings settings() const {
-        return {FolderDepth::TopOnly, 10'000'000'000, IndexLocation{"/memory/calls", path_, timeZoneFingerprint()}};
+        return {FolderDepth::TopOnly, 10'000'000'000, IndexLocation{"/memory/calls", path_, timeZoneFingerprint(), ""}};
     }
     std::vector<std::string> indexNames() const {
         std::vector<std::string> names;
-        if (auto index = loadIndex(*settings().index))
+        if (auto index = loadIndex(*settings().index, std::numeric_limits<std::uint64_t>::max()))
             for (const IndexView::Entry& entry : index->entries()) names.emplace_back(entry.name);
         return names;
     }
