@@ -2,11 +2,15 @@
 
 #include <iterator>
 
+#include "common/wall_clock.hpp"
+#include "http/percent_encoding.hpp"
+#include "http/query_parameters.hpp"
 #include "http/request_target.hpp"
 #include "site/access_check.hpp"
 #include "site/changes_route.hpp"
 #include "site/host_check.hpp"
 #include "site/routing.hpp"
+#include "site/session_route.hpp"
 #include "site/static_file_handler.hpp"
 #include "site/converted_file_handler.hpp"
 
@@ -56,20 +60,41 @@ http::FileRequest fileRequestOf(const beast::http::request_header<>& request) {
     return file;
 }
 
+RouteKind routeKindOf(const RouteDecision& decision) {
+    if (std::holds_alternative<route::Page>(decision)) return RouteKind::Shell;
+    if (std::holds_alternative<route::Asset>(decision)) return RouteKind::Asset;
+    if (std::holds_alternative<route::Session>(decision)) return RouteKind::Session;
+    if (std::holds_alternative<route::Audio>(decision) || std::holds_alternative<route::Play>(decision)) {
+        return RouteKind::Media;
+    }
+    return RouteKind::Other;
+}
+
+std::optional<std::string_view> firstParameter(const http::RequestTarget& target, std::string_view name) {
+    std::optional<std::string_view> found;
+    if (!target.hasQuery) return found;
+    http::forEachQueryParameter(target.query, [&](const http::QueryParameter& parameter) {
+        if (!found && parameter.name == name) found = parameter.value.value_or(std::string_view{});
+    });
+    return found;
+}
+
 AccessRequest accessRequestOf(const beast::http::request_header<>& request, const http::RequestTarget& target,
-                              const RouteDecision& decision) {
+                              RouteKind route, std::string_view decodedPath) {
     AccessRequest access;
+    access.route = route;
     access.rawPath = target.path;
-    access.rawQuery = target.query;
-    access.hasQuery = target.hasQuery;
-    bool getOrHead = request.method() == beast::http::verb::get || request.method() == beast::http::verb::head;
-    access.method = getOrHead ? MethodClass::GetOrHead : MethodClass::Other;
-    access.route = std::holds_alternative<route::Page>(decision) ? RouteKind::Page : RouteKind::Other;
-    auto [first, last] = request.equal_range(beast::http::field::cookie);
-    for (auto field = first; field != last; ++field) access.cookies.emplace_back(field->value().data(), field->value().size());
+    access.decodedPath = decodedPath;
+    const auto method = request.method();
+    access.method = method == beast::http::verb::get || method == beast::http::verb::head ? MethodClass::GetOrHead
+                    : method == beast::http::verb::post                                  ? MethodClass::Post
+                                                                                         : MethodClass::Other;
+    access.authorization = single(request, beast::http::field::authorization);
+    if (route == RouteKind::Media) access.signature = firstParameter(target, "s");
     access.fetchSite = single(request, "Sec-Fetch-Site");
     access.fetchMode = single(request, "Sec-Fetch-Mode");
     access.fetchDest = single(request, "Sec-Fetch-Dest");
+    access.origin = single(request, beast::http::field::origin);
     return access;
 }
 
@@ -102,12 +127,13 @@ http::Response handleRequest(const Site& site, const server::RequestHead& reques
     if (target->form != http::TargetForm::Asterisk) {
         decision = routeRequest({target->path, target->query, target->hasQuery}, site.assets);
     }
-    AccessDecision access = checkAccess(accessRequestOf(request, *target, decision), site.accessKey);
-    if (std::holds_alternative<access::Forbidden>(access)) return http::forbidden();
-    if (auto* accepted = std::get_if<access::KeyAccepted>(&access)) {
-        http::Response response = unstored(redirect(303, std::move(accepted->location)));
-        response.add("Set-Cookie", accessCookie(site.accessKey));
-        return response;
+    const RouteKind kind = routeKindOf(decision);
+    // A media signature covers the decoded path, however it was escaped.
+    std::string decodedPath;
+    if (kind == RouteKind::Media) decodedPath = http::percentDecode(target->path).value_or(std::string());
+    const AccessContext context{site.accessKey, wallClockSeconds(), site.port};
+    if (checkAccess(accessRequestOf(request, *target, kind, decodedPath), context) == AccessDecision::Forbidden) {
+        return http::forbidden();
     }
 
     if (target->form == http::TargetForm::Asterisk) {
@@ -122,10 +148,20 @@ http::Response handleRequest(const Site& site, const server::RequestHead& reques
             if constexpr (std::is_same_v<Chosen, route::BadRequest>) {
                 return http::badRequest();
             } else if constexpr (std::is_same_v<Chosen, route::Redirect>) {
-                return redirect(301, std::move(chosen.location));
+                // Not kept: the same address may lead elsewhere once signed or served again.
+                return unstored(redirect(301, std::move(chosen.location)));
             } else if constexpr (std::is_same_v<Chosen, route::Page>) {
+                return unstored(prepared("text/html; charset=utf-8", site.shell));
+            } else if constexpr (std::is_same_v<Chosen, route::Session>) {
+                if (request.method() != beast::http::verb::post) {
+                    http::Response response = http::plainText(405, "405 Method Not Allowed\n");
+                    response.add("Allow", "POST");
+                    return response;
+                }
+                return sessionResponse(*site.tickets, site.accessKey, single(request, beast::http::field::authorization));
+            } else if constexpr (std::is_same_v<Chosen, route::PageData>) {
                 auto snapshot = site.records->current();
-                http::Response response = unstored(prepared("text/html; charset=utf-8", snapshot->htmlContent()));
+                http::Response response = unstored(prepared("application/json; charset=utf-8", snapshot->pageData()));
                 response.keepAlive = std::move(snapshot);
                 return response;
             } else if constexpr (std::is_same_v<Chosen, route::Records>) {

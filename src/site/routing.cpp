@@ -2,6 +2,7 @@
 
 #include "http/path_cleaning.hpp"
 #include "http/percent_encoding.hpp"
+#include "http/query_parameters.hpp"
 #include "site/audio_route.hpp"
 #include "site/converted_file_handler.hpp"
 
@@ -10,12 +11,20 @@ namespace {
 
 constexpr std::string_view assetPrefix = "/assets/";
 
+bool isCredential(std::string_view parameterName) {
+    return parameterName == "s" || parameterName == "t" || parameterName == "key";
+}
+
 route::Redirect redirectTo(std::string_view decodedPath, const PathAndQuery& request) {
     std::string location = http::percentEncodePath(decodedPath);
-    if (request.hasQuery && !request.rawQuery.empty()) {
-        location += '?';
-        location += request.rawQuery;
-    }
+    if (!request.hasQuery) return {std::move(location)};
+    char separator = '?';
+    http::forEachQueryParameter(request.rawQuery, [&](const http::QueryParameter& parameter) {
+        if (isCredential(parameter.name)) return;
+        location += separator;
+        location += parameter.part;
+        separator = '&';
+    });
     return {std::move(location)};
 }
 
@@ -32,6 +41,8 @@ RouteDecision routeRequest(const PathAndQuery& request, std::span<const page::As
     if (path == "/api/records") return route::Records{};
     if (path == "/api/changes") return route::Changes{};
     if (path == "/api/record-columns") return route::RecordColumns{};
+    if (path == "/api/session") return route::Session{};
+    if (path == "/api/page-data") return route::PageData{};
     if (path == "/files") return redirectTo("/files/", request);
     if (path.starts_with(audioPrefix)) {
         auto file = audioFilePath(path, request.rawPath);

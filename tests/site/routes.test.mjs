@@ -178,7 +178,7 @@ test('every method is answered alike, HEAD without a body', async () => {
   for (const [target, length] of [['/', pageBody.length], ['/files/a.wav', 1000], ['/files/missing.wav', 19]]) {
     const { responses, raw } = await exchange(
       port,
-      `HEAD ${target} HTTP/1.1\r\nHost: 127.0.0.1:${port}\r\nCookie: ${server.cookie}\r\nConnection: close\r\n\r\n`,
+      `HEAD ${target} HTTP/1.1\r\nHost: 127.0.0.1:${port}\r\nAuthorization: Bearer ${server.token}\r\nConnection: close\r\n\r\n`,
       { heads: [0] },
     );
     assert.equal(responses[0].headers['content-length'], String(length), target);
