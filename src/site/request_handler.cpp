@@ -9,6 +9,7 @@
 #include "site/access_check.hpp"
 #include "site/changes_route.hpp"
 #include "site/host_check.hpp"
+#include "site/redirect_location.hpp"
 #include "site/routing.hpp"
 #include "site/session_route.hpp"
 #include "site/static_file_handler.hpp"
@@ -104,6 +105,15 @@ http::Response unstored(http::Response response) {
     return response;
 }
 
+// Every redirect, the routes' and the file handler's: no credential in the
+// address it sends the browser to, and not kept by the browser.
+http::Response sentOn(http::Response response) {
+    for (auto& [name, value] : response.headers) {
+        if (name == "Location") value = withoutCredentials(value);
+    }
+    return unstored(std::move(response));
+}
+
 }  // namespace
 
 http::Response handleRequest(const Site& site, const server::RequestHead& request) {
@@ -142,14 +152,13 @@ http::Response handleRequest(const Site& site, const server::RequestHead& reques
         return http::Response{};
     }
 
-    return std::visit(
+    http::Response response = std::visit(
         [&](auto&& chosen) -> http::Response {
             using Chosen = std::decay_t<decltype(chosen)>;
             if constexpr (std::is_same_v<Chosen, route::BadRequest>) {
                 return http::badRequest();
             } else if constexpr (std::is_same_v<Chosen, route::Redirect>) {
-                // Not kept: the same address may lead elsewhere once signed or served again.
-                return unstored(redirect(301, std::move(chosen.location)));
+                return redirect(301, std::move(chosen.location));
             } else if constexpr (std::is_same_v<Chosen, route::Page>) {
                 return unstored(prepared("text/html; charset=utf-8", site.shell));
             } else if constexpr (std::is_same_v<Chosen, route::Session>) {
@@ -201,6 +210,8 @@ http::Response handleRequest(const Site& site, const server::RequestHead& reques
             }
         },
         decision);
+    if (response.status >= 300 && response.status < 400 && response.status != 304) response = sentOn(std::move(response));
+    return response;
 }
 
 }  // namespace quellin::site

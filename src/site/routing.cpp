@@ -2,30 +2,22 @@
 
 #include "http/path_cleaning.hpp"
 #include "http/percent_encoding.hpp"
-#include "http/query_parameters.hpp"
 #include "site/audio_route.hpp"
 #include "site/converted_file_handler.hpp"
+#include "site/redirect_location.hpp"
 
 namespace quellin::site {
 namespace {
 
 constexpr std::string_view assetPrefix = "/assets/";
 
-bool isCredential(std::string_view parameterName) {
-    return parameterName == "s" || parameterName == "t" || parameterName == "key";
-}
-
 route::Redirect redirectTo(std::string_view decodedPath, const PathAndQuery& request) {
     std::string location = http::percentEncodePath(decodedPath);
-    if (!request.hasQuery) return {std::move(location)};
-    char separator = '?';
-    http::forEachQueryParameter(request.rawQuery, [&](const http::QueryParameter& parameter) {
-        if (isCredential(parameter.name)) return;
-        location += separator;
-        location += parameter.part;
-        separator = '&';
-    });
-    return {std::move(location)};
+    if (request.hasQuery && !request.rawQuery.empty()) {
+        location += '?';
+        location += request.rawQuery;
+    }
+    return {withoutCredentials(location)};
 }
 
 }  // namespace
