@@ -65,7 +65,8 @@ for _ in $(seq 100); do
 done
 check "the installed program starts in the sample folder and prints its address" test -n "$address"
 if [ -n "$address" ]; then
-  curl -sS --max-time 10 -L -c "$scratch/cookies" -b "$scratch/cookies" "$address" >"$scratch/page" || true
+  # The page itself needs no credential (curl leaves the ticket's fragment out).
+  curl -sS --max-time 10 "$address" >"$scratch/page" || true
   check "the page names the version in its footer" grep -q "id=\"program-version\".*>$version" "$scratch/page"
 fi
 kill "$server" 2>/dev/null || true
