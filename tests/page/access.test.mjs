@@ -7,7 +7,7 @@ import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import http from 'node:http';
 import { fetchWithin } from '../support/program.mjs';
-import { openPage, assertNoProblems, servePage, pageAddress, reloadPage } from './support/browser.mjs';
+import { openPage, assertNoProblems, servePage, pageAddress, reloadPage, recordsIn } from './support/browser.mjs';
 import { wav, metadata } from './support/recordings.mjs';
 
 const files = {
@@ -37,7 +37,8 @@ test('the ticket leaves the address and the history, no cookie is set, and a rel
   const ticket = new URL(address).hash.match(/t=([0-9a-f]+)/)[1];
   const { page, context, problems } = await openPage(browser, address);
   assert.equal(page.url(), `${server.origin}/#recordings?q=0912`);
-  assert.equal(await page.evaluate(() => history.length), 1);
+  // The tab's history: the blank page it was made with, then the page.
+  assert.equal(await page.evaluate(() => history.length), 2);
   assert.equal(await page.evaluate(() => document.cookie), '');
   assert.deepEqual(await context.cookies(), []);
   const token = await page.evaluate(() => sessionStorage.getItem('quellin-session'));
@@ -47,7 +48,12 @@ test('the ticket leaves the address and the history, no cookie is set, and a rel
 
   await reloadPage(page);
   assert.equal(await page.evaluate(() => RECORDS.length), 2);
+  await page.goBack();
+  assert.equal(page.url(), 'about:blank');
+  await page.goForward();
+  await recordsIn(page);
   assert.equal(page.url().includes(ticket), false);
+  assert.equal(await page.evaluate(() => RECORDS.length), 2);
   assert.equal(await page.evaluate(() => typeof TODAY_JALALI === 'string' && /^[۰-۹]{4}\/[۰-۹]{2}\/[۰-۹]{2}$/.test(TODAY_JALALI)), true);
   assertNoProblems(problems);
   await context.close();
@@ -64,6 +70,16 @@ test('a used, forged or missing ticket shows the message and no data', async () 
     assert.equal(await page.evaluate(() => sessionStorage.getItem('quellin-session')), null, address);
     await context.close();
   }
+  // A new address opened in the refused tab (only its fragment differs) works.
+  const { page, context, problems } = await openPage(browser, 'about:blank');
+  await page.goto(`${server.origin}/#recordings`);
+  await assertRefused(page);
+  await page.goto(await pageAddress(server, '#recordings'));
+  await page.waitForURL(`${server.origin}/#recordings`);
+  await recordsIn(page);
+  assert.equal(await page.locator('#recordings-table tr[data-record]').count(), 2);
+  assertNoProblems(problems);
+  await context.close();
 });
 
 test('a request refused while the page is open puts the message in place of the data', async () => {

@@ -12,7 +12,7 @@ import { SERVED_FIGURES, takePageData } from './page_data.js';
 import { attachPlayerButtons, attachPlayerControls } from './player.js';
 import { attachPlaylistHandlers } from './playlist.js';
 import { askForRecordColumns, takeRecordsWhenArrived } from './records_arrival.js';
-import { sessionRefused, startSession } from './session.js';
+import { sessionRefused, startSession, watchForTickets } from './session.js';
 import { attachShellHandlers, currentPage, navigate } from './shell.js';
 import { onTodayChange, watchToday } from './today.js';
 
@@ -23,6 +23,7 @@ if (typeof Chart !== 'undefined') {
 // The date picker's script runs after this one, before the document's end.
 const documentReady = new Promise((resolve) => window.addEventListener('DOMContentLoaded', resolve));
 
+watchForTickets();
 attachShellHandlers();
 attachLocationHandlers();
 attachDashboardHandlers();

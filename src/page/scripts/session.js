@@ -72,6 +72,28 @@ export async function startSession() {
   return token;
 }
 
+// An address opened in this tab that differs from the page's only in its
+// fragment loads no new page: its ticket is taken here, ahead of the page's
+// own handling of the fragment (registered first). A refused page starts
+// again with it.
+export function watchForTickets() {
+  const take = async (event) => {
+    const ticket = takeTicketFromAddress();
+    if (refused) event.stopImmediatePropagation();
+    if (ticket === null) return;
+    const token = await redeemTicket(ticket);
+    if (token === null) {
+      showRefusal();
+      return;
+    }
+    storeToken(token);
+    if (refused) location.reload();
+    else sessionToken = token;
+  };
+  window.addEventListener('popstate', take);
+  window.addEventListener('hashchange', take);
+}
+
 export function currentSessionToken() {
   return sessionToken;
 }
