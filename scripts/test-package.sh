@@ -45,6 +45,7 @@ check "the package holds the programs, manual pages, desktop entry and documents
   test "$(cd "$root" && find . -type f | sort)" = "$expected_files"
 depends=$(dpkg-deb -f "$deb" Depends)
 check "Depends comes from the programs' libraries ($depends)" grep -q 'libc6 (>= ' <<<"$depends"
+check "Depends names libcrypto's package ($depends)" grep -q 'libssl3' <<<"$depends"
 
 version_line="^quellin-player ${version//./\\.}( \(git [0-9a-f]{12}(-modified)?\))? linux-x86_64$"
 for option in --version -V; do

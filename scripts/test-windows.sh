@@ -36,10 +36,17 @@ if [ ! -f "$WINEPREFIX/.quellin-ready" ]; then
   echo "Creating the Wine prefix $WINEPREFIX"
   WINEDLLOVERRIDES="mscoree,mshtml=" "$wine" wineboot --init >/dev/null 2>&1
   # The default browser is replaced by a handler that only writes the address
-  # it was given to the file that QUELLIN_OPENED_FILE names, if any.
+  # (or the file) it was given to the file that QUELLIN_OPENED_FILE names, if any.
   "$wine" reg add 'HKLM\Software\Classes\http\shell\open\command' /ve /f \
     /d 'C:\windows\system32\cmd.exe /c C:\quellin-test\record-url.cmd "%1"' >/dev/null 2>&1
   touch "$WINEPREFIX/.quellin-ready"
+fi
+# The browser is opened through an HTML file, which goes to the same handler.
+if [ ! -f "$WINEPREFIX/.quellin-ready-html" ]; then
+  "$wine" reg add 'HKLM\Software\Classes\.html' /ve /f /d htmlfile >/dev/null 2>&1
+  "$wine" reg add 'HKLM\Software\Classes\htmlfile\shell\open\command' /ve /f \
+    /d 'C:\windows\system32\cmd.exe /c C:\quellin-test\record-url.cmd "%1"' >/dev/null 2>&1
+  touch "$WINEPREFIX/.quellin-ready-html"
 fi
 # One server for the whole run, with Wine's own background processes started
 # now: started by a test's program, they would hold its output pipes open.

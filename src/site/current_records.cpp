@@ -5,7 +5,7 @@
 
 #include "catalogue/record_columns.hpp"
 #include "catalogue/record_json.hpp"
-#include "site/page_filling.hpp"
+#include "site/page_data.hpp"
 
 namespace quellin::site {
 namespace {
@@ -24,9 +24,8 @@ std::string wholeList(const RecordsSnapshot& snapshot) {
 
 }  // namespace
 
-RecordsSnapshot::RecordsSnapshot(std::uint64_t version, std::string todayJalali, SharedRecords records,
-                                 std::string_view pageTemplate)
-    : version_(version), todayJalali_(std::move(todayJalali)), records_(std::move(records)), pageTemplate_(pageTemplate) {}
+RecordsSnapshot::RecordsSnapshot(std::uint64_t version, std::string todayJalali, SharedRecords records)
+    : version_(version), todayJalali_(std::move(todayJalali)), records_(std::move(records)) {}
 
 std::optional<std::size_t> RecordsSnapshot::positionOf(std::string_view filename) const {
     // Made on the first look-up, after the start rather than before it.
@@ -46,9 +45,9 @@ const RealNames& RecordsSnapshot::realNames() const {
     return realNames_;
 }
 
-const std::string& RecordsSnapshot::htmlContent() const {
-    std::call_once(htmlOnce_, [this] { html_ = generateHTML(*records_, todayJalali_, pageTemplate_, version_); });
-    return html_;
+const std::string& RecordsSnapshot::pageData() const {
+    std::call_once(pageDataOnce_, [this] { pageData_ = encodePageData(*records_, todayJalali_, version_); });
+    return pageData_;
 }
 
 const std::string& RecordsSnapshot::recordsJSON() const {
@@ -61,11 +60,8 @@ const std::string& RecordsSnapshot::recordColumns() const {
     return columns_;
 }
 
-CurrentRecords::CurrentRecords(std::string_view pageTemplate, SharedRecords records, std::string todayJalali,
-                               std::uint64_t firstVersion)
-    : pageTemplate_(pageTemplate),
-      current_(std::make_shared<const RecordsSnapshot>(firstVersion, std::move(todayJalali), std::move(records),
-                                                       pageTemplate)) {}
+CurrentRecords::CurrentRecords(SharedRecords records, std::string todayJalali, std::uint64_t firstVersion)
+    : current_(std::make_shared<const RecordsSnapshot>(firstVersion, std::move(todayJalali), std::move(records))) {}
 
 std::shared_ptr<const RecordsSnapshot> CurrentRecords::current() const {
     std::lock_guard guard(lock_);
@@ -76,8 +72,7 @@ void CurrentRecords::publish(SharedRecords records, std::string todayJalali, std
                              bool unnamed) {
     const std::uint64_t version = current()->version() + 1;
     // Built outside the lock: readers keep the old list meanwhile.
-    auto next = std::make_shared<const RecordsSnapshot>(version, std::move(todayJalali), std::move(records),
-                                                        pageTemplate_);
+    auto next = std::make_shared<const RecordsSnapshot>(version, std::move(todayJalali), std::move(records));
     std::lock_guard guard(lock_);
     historyNames_ += changes.size();
     history_.push_back({version, std::move(changes), unnamed});

@@ -24,8 +24,7 @@ class RecordsSnapshot {
 public:
     // The records are shared with the catalogue that made them, which never
     // changes a list once made.
-    RecordsSnapshot(std::uint64_t version, std::string todayJalali, SharedRecords records,
-                    std::string_view pageTemplate);
+    RecordsSnapshot(std::uint64_t version, std::string todayJalali, SharedRecords records);
 
     std::uint64_t version() const { return version_; }
     const std::string& todayJalali() const { return todayJalali_; }
@@ -36,9 +35,9 @@ public:
     // first use, so a recording added while serving plays by its listed name.
     const RealNames& realNames() const;
 
-    // The filled page, the indented JSON and the columns the page fetches,
-    // each made on first use only.
-    const std::string& htmlContent() const;
+    // The page's first data (page_data.hpp), the indented JSON and the
+    // columns the page fetches, each made on first use only.
+    const std::string& pageData() const;
     const std::string& recordsJSON() const;
     const std::string& recordColumns() const;
 
@@ -46,15 +45,14 @@ private:
     std::uint64_t version_;
     std::string todayJalali_;
     SharedRecords records_;
-    std::string_view pageTemplate_;
     mutable std::once_flag byFilenameOnce_;
     mutable std::unordered_map<std::string_view, std::size_t> byFilename_;
     mutable std::once_flag realNamesOnce_;
     mutable RealNames realNames_;
-    mutable std::once_flag htmlOnce_;
+    mutable std::once_flag pageDataOnce_;
     mutable std::once_flag jsonOnce_;
     mutable std::once_flag columnsOnce_;
-    mutable std::string html_;
+    mutable std::string pageData_;
     mutable std::string json_;
     mutable std::string columns_;
 };
@@ -62,12 +60,10 @@ private:
 class CurrentRecords {
 public:
     // The start-up list; versions count on from `firstVersion`.
-    CurrentRecords(std::string_view pageTemplate, SharedRecords records, std::string todayJalali,
-                   std::uint64_t firstVersion);
-    CurrentRecords(std::string_view pageTemplate, std::vector<Record> records, std::string todayJalali,
-                   std::uint64_t firstVersion)
-        : CurrentRecords(pageTemplate, std::make_shared<const std::vector<Record>>(std::move(records)),
-                         std::move(todayJalali), firstVersion) {}
+    CurrentRecords(SharedRecords records, std::string todayJalali, std::uint64_t firstVersion);
+    CurrentRecords(std::vector<Record> records, std::string todayJalali, std::uint64_t firstVersion)
+        : CurrentRecords(std::make_shared<const std::vector<Record>>(std::move(records)), std::move(todayJalali),
+                         firstVersion) {}
 
     std::shared_ptr<const RecordsSnapshot> current() const;
 
@@ -95,7 +91,6 @@ private:
         bool unnamed;
     };
 
-    std::string_view pageTemplate_;
     mutable std::mutex lock_;
     std::shared_ptr<const RecordsSnapshot> current_;
     std::deque<ChangeSet> history_;  // oldest first, bounded

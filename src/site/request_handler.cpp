@@ -2,11 +2,16 @@
 
 #include <iterator>
 
+#include "common/wall_clock.hpp"
+#include "http/percent_encoding.hpp"
+#include "http/query_parameters.hpp"
 #include "http/request_target.hpp"
 #include "site/access_check.hpp"
 #include "site/changes_route.hpp"
 #include "site/host_check.hpp"
+#include "site/redirect_location.hpp"
 #include "site/routing.hpp"
+#include "site/session_route.hpp"
 #include "site/static_file_handler.hpp"
 #include "site/converted_file_handler.hpp"
 
@@ -56,20 +61,41 @@ http::FileRequest fileRequestOf(const beast::http::request_header<>& request) {
     return file;
 }
 
+RouteKind routeKindOf(const RouteDecision& decision) {
+    if (std::holds_alternative<route::Page>(decision)) return RouteKind::Shell;
+    if (std::holds_alternative<route::Asset>(decision)) return RouteKind::Asset;
+    if (std::holds_alternative<route::Session>(decision)) return RouteKind::Session;
+    if (std::holds_alternative<route::Audio>(decision) || std::holds_alternative<route::Play>(decision)) {
+        return RouteKind::Media;
+    }
+    return RouteKind::Other;
+}
+
+std::optional<std::string_view> firstParameter(const http::RequestTarget& target, std::string_view name) {
+    std::optional<std::string_view> found;
+    if (!target.hasQuery) return found;
+    http::forEachQueryParameter(target.query, [&](const http::QueryParameter& parameter) {
+        if (!found && parameter.name == name) found = parameter.value.value_or(std::string_view{});
+    });
+    return found;
+}
+
 AccessRequest accessRequestOf(const beast::http::request_header<>& request, const http::RequestTarget& target,
-                              const RouteDecision& decision) {
+                              RouteKind route, std::string_view decodedPath) {
     AccessRequest access;
+    access.route = route;
     access.rawPath = target.path;
-    access.rawQuery = target.query;
-    access.hasQuery = target.hasQuery;
-    bool getOrHead = request.method() == beast::http::verb::get || request.method() == beast::http::verb::head;
-    access.method = getOrHead ? MethodClass::GetOrHead : MethodClass::Other;
-    access.route = std::holds_alternative<route::Page>(decision) ? RouteKind::Page : RouteKind::Other;
-    auto [first, last] = request.equal_range(beast::http::field::cookie);
-    for (auto field = first; field != last; ++field) access.cookies.emplace_back(field->value().data(), field->value().size());
+    access.decodedPath = decodedPath;
+    const auto method = request.method();
+    access.method = method == beast::http::verb::get || method == beast::http::verb::head ? MethodClass::GetOrHead
+                    : method == beast::http::verb::post                                  ? MethodClass::Post
+                                                                                         : MethodClass::Other;
+    access.authorization = single(request, beast::http::field::authorization);
+    if (route == RouteKind::Media) access.signature = firstParameter(target, "s");
     access.fetchSite = single(request, "Sec-Fetch-Site");
     access.fetchMode = single(request, "Sec-Fetch-Mode");
     access.fetchDest = single(request, "Sec-Fetch-Dest");
+    access.origin = single(request, beast::http::field::origin);
     return access;
 }
 
@@ -77,6 +103,15 @@ AccessRequest accessRequestOf(const beast::http::request_header<>& request, cons
 http::Response unstored(http::Response response) {
     response.add("Cache-Control", "no-store");
     return response;
+}
+
+// Every redirect, the routes' and the file handler's: no credential in the
+// address it sends the browser to, and not kept by the browser.
+http::Response sentOn(http::Response response) {
+    for (auto& [name, value] : response.headers) {
+        if (name == "Location") value = withoutCredentials(value);
+    }
+    return unstored(std::move(response));
 }
 
 }  // namespace
@@ -102,12 +137,13 @@ http::Response handleRequest(const Site& site, const server::RequestHead& reques
     if (target->form != http::TargetForm::Asterisk) {
         decision = routeRequest({target->path, target->query, target->hasQuery}, site.assets);
     }
-    AccessDecision access = checkAccess(accessRequestOf(request, *target, decision), site.accessKey);
-    if (std::holds_alternative<access::Forbidden>(access)) return http::forbidden();
-    if (auto* accepted = std::get_if<access::KeyAccepted>(&access)) {
-        http::Response response = unstored(redirect(303, std::move(accepted->location)));
-        response.add("Set-Cookie", accessCookie(site.accessKey));
-        return response;
+    const RouteKind kind = routeKindOf(decision);
+    // A media signature covers the decoded path, however it was escaped.
+    std::string decodedPath;
+    if (kind == RouteKind::Media) decodedPath = http::percentDecode(target->path).value_or(std::string());
+    const AccessContext context{site.accessKey, wallClockSeconds(), site.port};
+    if (checkAccess(accessRequestOf(request, *target, kind, decodedPath), context) == AccessDecision::Forbidden) {
+        return http::forbidden();
     }
 
     if (target->form == http::TargetForm::Asterisk) {
@@ -116,7 +152,7 @@ http::Response handleRequest(const Site& site, const server::RequestHead& reques
         return http::Response{};
     }
 
-    return std::visit(
+    http::Response response = std::visit(
         [&](auto&& chosen) -> http::Response {
             using Chosen = std::decay_t<decltype(chosen)>;
             if constexpr (std::is_same_v<Chosen, route::BadRequest>) {
@@ -124,8 +160,17 @@ http::Response handleRequest(const Site& site, const server::RequestHead& reques
             } else if constexpr (std::is_same_v<Chosen, route::Redirect>) {
                 return redirect(301, std::move(chosen.location));
             } else if constexpr (std::is_same_v<Chosen, route::Page>) {
+                return unstored(prepared("text/html; charset=utf-8", site.shell));
+            } else if constexpr (std::is_same_v<Chosen, route::Session>) {
+                if (request.method() != beast::http::verb::post) {
+                    http::Response response = http::plainText(405, "405 Method Not Allowed\n");
+                    response.add("Allow", "POST");
+                    return response;
+                }
+                return sessionResponse(*site.tickets, site.accessKey, single(request, beast::http::field::authorization));
+            } else if constexpr (std::is_same_v<Chosen, route::PageData>) {
                 auto snapshot = site.records->current();
-                http::Response response = unstored(prepared("text/html; charset=utf-8", snapshot->htmlContent()));
+                http::Response response = unstored(prepared("application/json; charset=utf-8", snapshot->pageData()));
                 response.keepAlive = std::move(snapshot);
                 return response;
             } else if constexpr (std::is_same_v<Chosen, route::Records>) {
@@ -165,6 +210,8 @@ http::Response handleRequest(const Site& site, const server::RequestHead& reques
             }
         },
         decision);
+    if (response.status >= 300 && response.status < 400 && response.status != 304) response = sentOn(std::move(response));
+    return response;
 }
 
 }  // namespace quellin::site

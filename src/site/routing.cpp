@@ -4,6 +4,7 @@
 #include "http/percent_encoding.hpp"
 #include "site/audio_route.hpp"
 #include "site/converted_file_handler.hpp"
+#include "site/redirect_location.hpp"
 
 namespace quellin::site {
 namespace {
@@ -16,7 +17,7 @@ route::Redirect redirectTo(std::string_view decodedPath, const PathAndQuery& req
         location += '?';
         location += request.rawQuery;
     }
-    return {std::move(location)};
+    return {withoutCredentials(location)};
 }
 
 }  // namespace
@@ -32,6 +33,8 @@ RouteDecision routeRequest(const PathAndQuery& request, std::span<const page::As
     if (path == "/api/records") return route::Records{};
     if (path == "/api/changes") return route::Changes{};
     if (path == "/api/record-columns") return route::RecordColumns{};
+    if (path == "/api/session") return route::Session{};
+    if (path == "/api/page-data") return route::PageData{};
     if (path == "/files") return redirectTo("/files/", request);
     if (path.starts_with(audioPrefix)) {
         auto file = audioFilePath(path, request.rawPath);

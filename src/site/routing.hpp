@@ -5,12 +5,15 @@
 //   "/api/records"  exactly this path: the records as JSON
 //   "/api/changes"  exactly this path: what changed in the records
 //   "/api/record-columns"  exactly this path: the records as the page fetches them
+//   "/api/session"  exactly this path: a ticket traded for a session token
+//   "/api/page-data"  exactly this path: today, the records' version, the dashboard's figures
 //   "/files/"       the audio route ("/files" alone is sent to "/files/")
 //   "/assets/"      the page's embedded libraries, by exact path
 //   "/play/"        a recording decoded to 16-bit PCM WAV, by the same names as "/files/"
 //   "/peaks/"       a recording's waveform as JSON, by the same names
 // Methods and the query play no part; matching is on the decoded, cleaned
-// path and case-sensitive.
+// path and case-sensitive. A redirect keeps the query but none of its
+// credentials ("s", "t", "key"), so no secret is sent back in Location.
 #include <cstddef>
 #include <span>
 #include <string>
@@ -29,6 +32,8 @@ struct Redirect {      // 301
 };
 struct Page {};
 struct Records {};
+struct Session {};
+struct PageData {};
 struct RecordColumns {};
 struct Changes {};
 struct Asset {
@@ -48,7 +53,7 @@ struct NotFound {};
 
 using RouteDecision =
     std::variant<route::BadRequest, route::Redirect, route::Page, route::Records, route::RecordColumns, route::Changes, route::Asset,
-                 route::Audio, route::Play, route::Peaks, route::NotFound>;
+                 route::Audio, route::Play, route::Peaks, route::Session, route::PageData, route::NotFound>;
 
 struct PathAndQuery {
     std::string_view rawPath;  // as written in the request, escapes included

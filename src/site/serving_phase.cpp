@@ -13,15 +13,18 @@
 #include "common/wall_clock.hpp"
 #include "page/page.hpp"
 #include "platform/descriptor_limit.hpp"
-#include "platform/launcher.hpp"
 #include "platform/user_files.hpp"
 #include "server/http_server.hpp"
 #include "server/listener.hpp"
 #include "server/port_selection.hpp"
 #include "site/access_key.hpp"
+#include "site/browser_opening.hpp"
 #include "site/folder_following.hpp"
+#include "site/page_address.hpp"
+#include "site/page_filling.hpp"
 #include "site/request_handler.hpp"
 #include "site/site.hpp"
+#include "site/ticket_lines.hpp"
 
 namespace quellin::site {
 namespace {
@@ -64,20 +67,20 @@ Result<std::string> accessKeyFor(KeyRenewal renewal) {
     auto folder = platform::programFolder(platform::UserFolder::Config);
     auto kept = folder ? keptAccessKey(*folder, renewal) : std::unexpected(folder.error());
     if (kept) return kept;
-    writeLine(Stream::Err, "⚠️ Could not keep the access key, so the address works for this run only: " +
+    writeLine(Stream::Err, "⚠️ Could not keep the access key, so open pages keep working for this run only: " +
                                kept.error().message);
     return makeAccessKey();
 }
 
-// The browser asks for the page and then, at once, for its records in
+// The page asks for its first data and then, at once, for its records in
 // columns: both are made beside the start of serving rather than before it or
 // on those first requests. Without a thread, or without the memory, the first
 // requests make them.
-void preparePageAndColumns(std::shared_ptr<const RecordsSnapshot> snapshot) {
+void preparePageDataAndColumns(std::shared_ptr<const RecordsSnapshot> snapshot) {
     try {
         std::thread([snapshot = std::move(snapshot)] {
             try {
-                snapshot->htmlContent();
+                snapshot->pageData();
                 snapshot->recordColumns();
             } catch (const std::exception&) {
                 // Left to the first request, which tries again.
@@ -100,8 +103,8 @@ int runServingPhase(Catalogue& catalogue, const CommandLine& options) {
         std::string todayJalali = toShamsiDate(wallClockSeconds());
         // Versions of another run never match this one's.
         const auto firstVersion = static_cast<std::uint64_t>(wallClockMilliseconds());
-        site.records = std::make_shared<CurrentRecords>(page::pageTemplate(), records,
-                                                        std::move(todayJalali), firstVersion);
+        site.records = std::make_shared<CurrentRecords>(records, std::move(todayJalali), firstVersion);
+        site.shell = generateShell(page::pageTemplate());
     } catch (const std::exception& error) {
         // Nothing here can fail but memory running out.
         writeLine(Stream::Err, std::string("❌ Error generating JSON: ") + error.what());
@@ -131,15 +134,23 @@ int runServingPhase(Catalogue& catalogue, const CommandLine& options) {
     server::ServerLimits limits;
     limits.reportConnectionEnds = debugging("connections");
     server::Acceptor& acceptor = server::startAccepting(state->listener, state->handler, limits);
-    std::string address =
-        "http://127.0.0.1:" + std::to_string(state->listener.port) + "/?key=" + state->site.accessKey;
-    writeLine(Stream::Out, "🌐 Starting server at " + address);
-    preparePageAndColumns(state->site.records->current());
+    const std::uint16_t port = state->listener.port;
+    // One ticket for the printed address, another for the browser opened here.
+    auto printed = state->site.tickets->issue();
+    auto launched = printed ? state->site.tickets->issue() : printed;
+    if (!launched) {
+        writeLine(Stream::Err, "❌ Could not make an access ticket: " + launched.error().message);
+        return 1;
+    }
+    writeLine(Stream::Out, "🌐 Starting server at " + pageAddress(port, *printed));
+    preparePageDataAndColumns(state->site.records->current());
+    startTicketLines(state->site.tickets, port);
     // The launcher's end is waited for (a few seconds at most) before saying
     // the page opened; serving does not wait for it.
-    auto announce = [address, processed = "\n✅ Processed " + std::to_string(accepted) + " of " +
-                                          std::to_string(catalogue.filesFound) + " files successfully"] {
-        auto opened = platform::openBrowser(address);
+    auto announce = [address = pageAddress(port, *launched),
+                     processed = "\n✅ Processed " + std::to_string(accepted) + " of " +
+                                 std::to_string(catalogue.filesFound) + " files successfully"] {
+        auto opened = openBrowserAt(address);
         if (opened) writeLine(Stream::Out, "✅ Opened in browser");
         writeLine(Stream::Out, processed);
         if (!opened) writeLine(Stream::Err, "⚠️ Could not open browser: " + opened.error().message);

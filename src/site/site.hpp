@@ -9,6 +9,7 @@
 
 #include "page/page.hpp"
 #include "site/current_records.hpp"
+#include "site/ticket_store.hpp"
 
 namespace quellin::site {
 
@@ -16,7 +17,10 @@ struct Site {
     std::shared_ptr<CurrentRecords> records;
     std::span<const page::Asset> assets;
     std::uint16_t port = 0;  // for the Host check
-    std::string accessKey;   // what requests must carry (access_check.hpp)
+    std::string accessKey;   // the root of every session (access_check.hpp)
+    std::string shell;       // the page without records (page_filling.hpp)
+    // The one part written while serving: it has a lock of its own.
+    std::shared_ptr<TicketStore> tickets = std::make_shared<TicketStore>();
 };
 
 }  // namespace quellin::site

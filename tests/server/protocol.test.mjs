@@ -15,13 +15,13 @@ const bigSize = 32 * 1024 * 1024;
 let dir;
 let server;
 let port;
-let auth; // the access cookie as a header line
+let auth; // the session token as a header line
 
 before(async () => {
   dir = makeFolder({ 'a.wav': record, 'big.wav': Buffer.alloc(bigSize, 7) });
   server = await startServer(dir);
   port = server.port;
-  auth = `Cookie: ${server.cookie}`;
+  auth = `Authorization: Bearer ${server.token}`;
 });
 
 after(async () => {

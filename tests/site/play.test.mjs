@@ -57,7 +57,7 @@ test('a converted recording is a WAV of exact length whose ranges equal the whol
   }
 });
 
-test('missing names, other extensions and requests without the key are refused', async () => {
+test('missing names, other extensions and requests without the token are refused', async () => {
   assert.equal((await get(server, '/play/missing.wav')).status, 404);
   assert.equal((await get(server, '/play/notes.txt')).status, 404);
   assert.equal((await get(server, '/peaks/missing.wav')).status, 404);

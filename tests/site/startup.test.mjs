@@ -57,8 +57,10 @@ test('start lines in order; a failed launch prints no success, only the warning'
     'e.mp3': 'nor here',
   };
   await withServer(files, {}, async (server) => {
+    // The ticket stands in the fragment, which no request carries.
+    assert.match(server.url, new RegExp(`^http://127\\.0\\.0\\.1:${server.port}/#t=[0-9a-f]{32}$`));
     assert.deepEqual(startLines(server.output.stdout), [
-      `🌐 Starting server at http://127.0.0.1:${server.port}/?key=${server.key}`,
+      `🌐 Starting server at ${server.url}`,
       '',
       '✅ Processed 3 of 5 files successfully',
       '',
@@ -124,7 +126,7 @@ const launcherScript = (marker) =>
   `#!/bin/sh\nstreams=$(readlink /proc/$$/fd/0 /proc/$$/fd/1 /proc/$$/fd/2)\n` +
   `printf '%s\\n%s\\n' "$*" "$streams" > '${marker}.part'\nmv '${marker}.part' '${marker}'\n`;
 
-test('the launcher from PATH gets the page address, with its streams on /dev/null, and is reaped', xdgOpen, async () => {
+test('the launcher from PATH gets a private page that forwards to the address, with its streams on /dev/null, and is reaped', xdgOpen, async () => {
   const tools = makeFolder();
   const marker = join(tools, 'launched.txt');
   mkdirSync(join(tools, 'bin'));
@@ -133,8 +135,12 @@ test('the launcher from PATH gets the page address, with its streams on /dev/nul
   try {
     await withServer({ 'a.wav': recording(1) }, { PATH: `${join(tools, 'bin')}:/usr/bin:/bin` }, async (server) => {
       await until(() => existsSync(marker), 'the launcher');
-      assert.deepEqual(readFileSync(marker, 'utf8').split('\n'), [
-        server.url,
+      const [forwarding, ...streams] = readFileSync(marker, 'utf8').split('\n');
+      assert.match(forwarding, /\/quellin\/open-[0-9a-f]{16}\.html$/);
+      // A ticket of its own, not the printed one, which the harness has used.
+      const [, ticket] = readFileSync(forwarding, 'utf8').match(/location\.replace\("http:\/\/127\.0\.0\.1:\d+\/#t=([0-9a-f]{32})"\)/);
+      assert.notEqual(ticket, server.url.split('#t=')[1]);
+      assert.deepEqual(streams, [
         '/dev/null',
         '/dev/null',
         '/dev/null',
@@ -204,6 +210,21 @@ test('a launcher in the working folder is never run', xdgOpen, async () => {
       removeFolder(dir);
     }
   }
+});
+
+test('each line entered prints a fresh address; the end of the input leaves the server serving', async () => {
+  await withServer({ 'a.wav': recording(1) }, {}, async (server) => {
+    const first = await server.newTicket();
+    const second = await server.newTicket();
+    assert.notEqual(first, second);
+    const lines = server.output.stdout.split('\n').filter((line) => line.startsWith('🔑'));
+    assert.deepEqual(lines, [first, second].map((ticket) => `🔑 Open ${server.origin}/#t=${ticket}`));
+    server.child.stdin.end();
+    await sleep(300);
+    assert.equal(server.child.exitCode, null);
+    assert.equal((await get(server, '/api/records')).status, 200);
+    assert.doesNotMatch(server.output.stderr, /❌|new address/u);
+  });
 });
 
 test('the soft limit on open descriptors is raised to the hard limit', { skip: onWindows && 'no such limit' }, async () => {

@@ -1,5 +1,6 @@
 // Runs the real executable as a process in a folder of recordings.
 import { spawn } from 'node:child_process';
+import { createHmac } from 'node:crypto';
 import net from 'node:net';
 import { existsSync, mkdtempSync, readFileSync, rmSync, writeFileSync, mkdirSync } from 'node:fs';
 import { tmpdir } from 'node:os';
@@ -25,20 +26,24 @@ export const sanitizedBuild = existsSync(playerPath) &&
   /AddressSanitizer|libasan\.so/.test(readFileSync(playerPath, 'latin1'));
 
 // The program keeps its key and its index in the user's configuration and
-// cache folders; tests give it folders of their own unless they name some.
+// cache folders, and the page that opens the browser in the runtime folder;
+// tests give it folders of their own unless they name some.
 const userFolders = mkdtempSync(join(tmpdir(), 'quellin-user-'));
 process.on('exit', () => rmSync(userFolders, { recursive: true, force: true }));
+mkdirSync(join(userFolders, 'runtime'), { mode: 0o700 });
 function withUserFolders(options = {}) {
   const env = { ...(options.env ?? process.env) };
   env.XDG_CONFIG_HOME ??= join(userFolders, 'config');
   env.XDG_CACHE_HOME ??= join(userFolders, 'cache');
+  env.XDG_RUNTIME_DIR ??= join(userFolders, 'runtime');
   env.APPDATA ??= join(userFolders, 'appdata');
   env.LOCALAPPDATA ??= join(userFolders, 'localappdata');
   return { ...options, env };
 }
 
 // Starts the player as a child process (spawn's options), with `args` after
-// the program name.
+// the program name. Its standard input is a pipe, which asks for fresh
+// addresses (newTicket).
 export function spawnPlayer(options, args = []) {
   options = withUserFolders(options);
   if (!runner) return spawn(playerPath, args, options);
@@ -114,8 +119,12 @@ export async function startServer(cwd, env = {}, args = []) {
   if (!portNamed) serverEnv.PORT = String(await unusedPort());
   else if (env.PORT === undefined) delete serverEnv.PORT;
   const pool = await connectionPool();
+  const options = withUserFolders({ cwd, env: serverEnv });
+  const keyFile = onWindows
+    ? join(options.env.APPDATA, 'Quellin', 'access-key')
+    : join(options.env.XDG_CONFIG_HOME, 'quellin', 'access-key');
   return new Promise((resolvePromise, reject) => {
-    const child = spawnPlayer({ cwd, env: serverEnv }, args);
+    const child = spawnPlayer(options, args);
     const output = { stdout: '', stderr: '' };
     let started = false;
     // A server that ends by itself after its start keeps its connections, so
@@ -128,13 +137,22 @@ export async function startServer(cwd, env = {}, args = []) {
       child.kill('SIGKILL');
       fail(new Error(`no server line; stdout: ${output.stdout} stderr: ${output.stderr}`));
     }, 30000);
+    // The "🔑 Open" lines printed so far, and who waits for the next one.
+    const tickets = [];
+    const waiting = [];
+    let ticketsRead = 0;
     child.stdout.on('data', (d) => {
       output.stdout += d;
+      for (const [, ticket] of output.stdout.slice(ticketsRead).matchAll(/🔑 Open http:\/\/127\.0\.0\.1:\d+\/#t=([0-9a-f]{32})\n/gu)) {
+        tickets.push(ticket);
+      }
+      ticketsRead = output.stdout.lastIndexOf('\n') + 1;
+      while (tickets.length > 0 && waiting.length > 0) waiting.shift()(tickets.shift());
       if (started) return;
-      const match = output.stdout.match(/Starting server at (http:\/\/127\.0\.0\.1:(\d+)\/\?key=([0-9a-f]+))\n/);
+      const match = output.stdout.match(/Starting server at (http:\/\/127\.0\.0\.1:(\d+)\/#t=([0-9a-f]{32}))\n/);
       if (match && output.stdout.includes('files successfully\n')) {
         clearTimeout(timer);
-        const [, url, portText, key] = match;
+        const [, url, portText, ticket] = match;
         const port = Number(portText);
         if (!portNamed && usedPorts.has(port)) {
           child.removeAllListeners('close');
@@ -143,17 +161,39 @@ export async function startServer(cwd, env = {}, args = []) {
         }
         if (!portNamed) usedPorts.add(port);
         started = true;
-        resolvePromise({
+        const origin = `http://127.0.0.1:${port}`;
+        const server = {
           child,
-          url, // as printed: the address with the access key
+          url, // as printed, with its ticket, which the harness has used already
           port,
-          key,
-          origin: `http://127.0.0.1:${port}`,
-          // The Cookie header value that a browser sends after opening `url`.
-          cookie: `quellin_key=${key}`,
+          origin,
           output,
           pool, // this server's client connections
           stop: () => stop(child).then(() => pool.close()),
+          // The access key as kept in the configuration folder.
+          accessKey: () => readFileSync(keyFile, 'utf8').trim(),
+        };
+        server.newTicket = () => newTicket(server);
+        server.pageAddress = async () => `${origin}/#t=${await newTicket(server)}`;
+        // Resolves with the ticket of the next "🔑 Open" line, which a line
+        // written to the program's input asks for.
+        server.nextPrintedTicket = () =>
+          new Promise((resolveTicket, rejectTicket) => {
+            if (tickets.length > 0) return resolveTicket(tickets.shift());
+            const wait = setTimeout(() => rejectTicket(new Error(`no new ticket; stdout: ${output.stdout}`)), 30000);
+            waiting.push((value) => {
+              clearTimeout(wait);
+              resolveTicket(value);
+            });
+          });
+        redeemTicket(server, ticket).then(
+          (token) => {
+            if (!token) throw new Error(`the printed ticket was refused; stdout: ${output.stdout}`);
+            server.token = token;
+            resolvePromise(server);
+          },
+        ).catch((error) => {
+          stop(child).then(() => pool.close()).then(() => reject(error));
         });
       }
     });
@@ -174,20 +214,46 @@ function stop(child) {
   });
 }
 
-// The cookie a started server hands out for its printed address: the
-// name=value part of Set-Cookie (redirects not followed).
-export async function fetchCookie(server) {
-  const response = await fetchWithin(server.url, { redirect: 'manual' }, { pool: server.pool });
-  const setCookie = response.headers.get('set-cookie');
-  if (!setCookie) throw new Error(`no cookie from ${server.url} (status ${response.status})`);
-  return setCookie.split(';')[0];
+// A fresh ticket from a started server: a line written to its input makes it
+// print another "🔑 Open" address.
+export function newTicket(server) {
+  const next = server.nextPrintedTicket();
+  server.child.stdin.write('\n');
+  return next;
 }
 
-// fetch() of `path` ("/api/records") on a started server, with the access
-// cookie its browser would hold, over the server's own connections and
-// within the suites' request timeout (fetchWithin).
+// The session token a ticket is exchanged for (POST /api/session, as the
+// page does), or undefined when the server refuses the ticket. `server` needs
+// only `origin` (and `pool`).
+export async function redeemTicket(server, ticket, headers = {}) {
+  const response = await fetchWithin(
+    `${server.origin}/api/session`,
+    { method: 'POST', headers: { authorization: `Ticket ${ticket}`, ...headers } },
+    { pool: server.pool },
+  );
+  if (response.status !== 200) {
+    await response.arrayBuffer();
+    return undefined;
+  }
+  return (await response.json()).token;
+}
+
+// The address of `decodedPath` ("/files/a b.wav") signed with the server's
+// session token until `expiry` (Unix seconds, ten minutes from now unless
+// given), as the page signs media addresses. `query` ("download=1") goes
+// beside the signature.
+export function signedPath(server, decodedPath, expiry = Math.floor(Date.now() / 1000) + 600, query = '') {
+  const token = server.token;
+  const mac = createHmac('sha256', token).update(`quellin-media\n${decodedPath}\n${expiry}`).digest('hex');
+  const encoded = decodedPath.split('/').map(encodeURIComponent).join('/');
+  return `${encoded}?${query ? `${query}&` : ''}s=${token.split('.')[0]}.${expiry}.${mac}`;
+}
+
+// fetch() of `path` ("/api/records") on a started server, with the session
+// token its page would hold, over the server's own connections and within the
+// suites' request timeout (fetchWithin).
 export function fetchFrom(server, path, init = {}, { timeoutMs } = {}) {
-  const headers = { cookie: server.cookie, ...init.headers };
+  const headers = { authorization: `Bearer ${server.token}`, ...init.headers };
   return fetchWithin(`${server.origin}${path}`, { ...init, headers }, { pool: server.pool, timeoutMs });
 }
 

@@ -1,0 +1,17 @@
+#include "platform/runtime_folder.hpp"
+
+#include <windows.h>
+
+#include "platform/user_files.hpp"
+#include "platform/windows_text.hpp"
+
+namespace quellin::platform {
+
+// %LOCALAPPDATA% is the user's own and stays on this machine.
+Result<std::string> privateRuntimeFolder() { return programFolder(UserFolder::Cache); }
+
+void removeRuntimeFile(const std::string& path) {
+    if (auto name = toWide(path)) DeleteFileW(name->c_str());
+}
+
+}  // namespace quellin::platform
