@@ -68,13 +68,16 @@ for _ in $(seq 1 200); do
   sleep 0.05
 done
 grep -q "127.0.0.1:$player_port/" "$work/player.log" || { echo "the program did not take port $player_port" >&2; exit 1; }
-# Every request carries the access cookie that the printed address's key buys.
-key=$(grep -o 'key=[0-9a-f]*' "$work/player.log" | head -n 1 | cut -d= -f2)
-cookie="quellin_key=$key"
-wait_for "http://127.0.0.1:$player_port/" -H "Cookie: $cookie"
+# Every request carries the session token that the printed address's ticket buys.
+ticket=$(grep -o '#t=[0-9a-f]*' "$work/player.log" | head -n 1 | cut -d= -f2)
+token=$(curl -fs -X POST -H "Authorization: Ticket $ticket" "http://127.0.0.1:$player_port/api/session" |
+  sed -n 's/^{"token":"\([0-9a-f.]*\)"}$/\1/p')
+[ -n "$token" ] || { echo "the printed ticket bought no session" >&2; exit 1; }
+auth="Authorization: Bearer $token"
+wait_for "http://127.0.0.1:$player_port/" -H "$auth"
 
 # nginx with its usual static-file settings; the page is the program's own.
-curl -fs -H "Cookie: $cookie" -o "$work/www/index.html" "http://127.0.0.1:$player_port/"
+curl -fs -H "$auth" -o "$work/www/index.html" "http://127.0.0.1:$player_port/"
 nginx_port=$(free_port)
 cat >"$work/nginx/nginx.conf" <<CONF
 worker_processes auto;
@@ -110,7 +113,7 @@ lua_paths=""
 for name in "${names[@]}"; do lua_paths+="\"/files/$name\","; done
 cat >"$work/files.lua" <<LUA
 local paths = {$lua_paths}
-request = function() return wrk.format("GET", paths[math.random(#paths)], { Cookie = "$cookie" }) end
+request = function() return wrk.format("GET", paths[math.random(#paths)], { Authorization = "Bearer $token" }) end
 LUA
 cat >"$work/ranges.lua" <<LUA
 local paths = {$lua_paths}
@@ -118,14 +121,14 @@ local size = $size
 request = function()
   local first = math.random(0, size - 65536)
   return wrk.format("GET", paths[math.random(#paths)],
-    { Range = "bytes=" .. first .. "-" .. (first + 65535), Cookie = "$cookie" })
+    { Range = "bytes=" .. first .. "-" .. (first + 65535), Authorization = "Bearer $token" })
 end
 LUA
 
 requests_per_second() {  # PORT CONNECTIONS SCRIPT-OR-EMPTY
   local script_args=()
   [ -n "$3" ] && script_args=(-s "$3")
-  wrk -t2 -c"$2" -d"${seconds}s" -H "Cookie: $cookie" "${script_args[@]}" "http://127.0.0.1:$1/" | tee -a "$work/wrk.log" | awk '/^Requests\/sec:/ {print $2}'
+  wrk -t2 -c"$2" -d"${seconds}s" -H "$auth" "${script_args[@]}" "http://127.0.0.1:$1/" | tee -a "$work/wrk.log" | awk '/^Requests\/sec:/ {print $2}'
 }
 
 peak_memory() { awk '/^VmHWM:/ {print $2 " " $3}' "/proc/$player_pid/status"; }

@@ -41,7 +41,7 @@ cached_percent() {
 # a pipe a byte at a time, and with thousands of skip lines it would hold the
 # program back.
 start_seconds() {
-    local fifo="$work/fifo" start line started page columns pid peak origin cookie
+    local fifo="$work/fifo" start line started page columns pid peak origin ticket auth
     rm -f "$fifo" && mkfifo "$fifo"
     start=$(now)
     (cd "$dir" && exec env PATH=/nonexistent XDG_CACHE_HOME="$cache" XDG_CONFIG_HOME="$work/config" \
@@ -50,10 +50,14 @@ start_seconds() {
     line=$(grep -m1 "Starting server" <"$fifo") || { echo "no start line" >&2; exit 1; }
     started=$(now)
     origin=$(grep -o 'http://127.0.0.1:[0-9]*' <<<"$line")
-    cookie="quellin_key=$(grep -o 'key=[0-9a-f]*' <<<"$line" | cut -d= -f2)"
-    curl -fs -o /dev/null -H "Cookie: $cookie" "$origin/" || { echo "no page" >&2; exit 1; }
+    ticket=$(grep -o '#t=[0-9a-f]*' <<<"$line" | cut -d= -f2)
+    auth="Authorization: Bearer $(curl -fs -X POST -H "Authorization: Ticket $ticket" "$origin/api/session" |
+      sed -n 's/^{"token":"\([0-9a-f.]*\)"}$/\1/p')"
+    # The page: its shell and its first data.
+    curl -fs -o /dev/null "$origin/" || { echo "no page" >&2; exit 1; }
+    curl -fs -o /dev/null -H "$auth" "$origin/api/page-data" || { echo "no page data" >&2; exit 1; }
     page=$(now)
-    curl -fs -o /dev/null -H "Cookie: $cookie" "$origin/api/record-columns" || { echo "no record columns" >&2; exit 1; }
+    curl -fs -o /dev/null -H "$auth" "$origin/api/record-columns" || { echo "no record columns" >&2; exit 1; }
     columns=$(now)
     peak=$(awk '/^VmHWM:/ { print $2 }' "/proc/$pid/status")
     kill "$pid" 2>/dev/null || true

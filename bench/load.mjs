@@ -43,7 +43,7 @@ function restartPeakMemory(pid) {
 
 async function siege({ server, path, idle, slow, readers, durationMs }) {
   const worker = new Worker(new URL(import.meta.url), {
-    workerData: { port: server.port, cookie: server.cookie, path, idle, slow, readers, durationMs },
+    workerData: { port: server.port, token: server.token, path, idle, slow, readers, durationMs },
   });
   const counts = new Promise((resolveCounts, reject) => {
     worker.once('message', resolveCounts);
@@ -88,9 +88,9 @@ async function siege({ server, path, idle, slow, readers, durationMs }) {
 }
 
 // The attackers' side of the siege, in the worker.
-async function runAttackers({ port, cookie, path, idle, slow, readers, durationMs }) {
+async function runAttackers({ port, token, path, idle, slow, readers, durationMs }) {
   const end = Date.now() + durationMs;
-  const host = `Host: 127.0.0.1:${port}\r\nCookie: ${cookie}`;
+  const host = `Host: 127.0.0.1:${port}\r\nAuthorization: Bearer ${token}`;
   let opened = 0;
   let dropped = 0;
   const timers = new Set();
@@ -172,7 +172,7 @@ writeFileSync(join(dir, biggest), Buffer.concat([Buffer.from('2024/07/25 22:00:0
 
 const server = await startServer(dir);
 const pid = server.child.pid;
-const { cookie } = server;
+const { token } = server;
 const kb = (value) => `${(value / 1024).toFixed(1)} MiB`;
 let exitStatus = 0;
 const problems = [];
@@ -180,7 +180,7 @@ const problems = [];
 try {
   // Warm up (page cache, allocator, the client's JIT) so both phases start alike.
   const initial = processStats(pid);
-  await wellFormedLoad({ port: server.port, cookie, files, connections, durationMs: 1000, seed: 3 });
+  await wellFormedLoad({ port: server.port, token, files, connections, durationMs: 1000, seed: 3 });
   const start = await settle(pid, initial);
   const rssSeries = [];
   const seriesTimer = setInterval(() => rssSeries.push(processStats(pid).rssKb), 2000);
@@ -199,16 +199,16 @@ try {
   }, 200);
 
   const cleanMs = Math.max(2000, (seconds * 1000) / 2);
-  const clean = await wellFormedLoad({ port: server.port, cookie, files, connections, durationMs: cleanMs, seed: 1 });
+  const clean = await wellFormedLoad({ port: server.port, token, files, connections, durationMs: cleanMs, seed: 1 });
   const afterClean = processStats(pid);
 
   const hostileMs = seconds * 1000;
   const slowMs = Math.min(hostileMs, 8000);
   const [mixed, vanished, crawled, malformed] = await Promise.all([
-    wellFormedLoad({ port: server.port, cookie, files, connections, durationMs: hostileMs, seed: 2 }),
-    vanishingClients({ port: server.port, cookie, path: `/files/${biggest}`, durationMs: hostileMs }),
-    crawlingClients({ port: server.port, cookie, path: `/files/${biggest}`, durationMs: slowMs, readers: 4, senders: 4 }),
-    malformedLoad({ port: server.port, cookie, durationMs: hostileMs }),
+    wellFormedLoad({ port: server.port, token, files, connections, durationMs: hostileMs, seed: 2 }),
+    vanishingClients({ port: server.port, token, path: `/files/${biggest}`, durationMs: hostileMs }),
+    crawlingClients({ port: server.port, token, path: `/files/${biggest}`, durationMs: slowMs, readers: 4, senders: 4 }),
+    malformedLoad({ port: server.port, token, durationMs: hostileMs }),
   ]);
   clearInterval(sampler);
   clearInterval(seriesTimer);

@@ -58,7 +58,7 @@ std::string commandLineUsage() {
            "  -r, --recursive  also list the recordings of every sub-folder\n"
            "      --once       serve the recordings found at start-up only\n"
            "      --no-index   read every recording; neither read nor write the index\n"
-           "      --new-key    replace the access key (old addresses stop working)\n"
+           "      --new-key    replace the access key (open pages stop working)\n"
            "      --settle SECONDS  read a new or changed recording once it has stayed\n"
            "                   unchanged this long (default 10)\n"
            "  -V, --version    print the version and the system it was built for\n"

@@ -1,8 +1,9 @@
 #pragma once
-// The access key: a secret that only this user's browser holds, so other
-// accounts on the machine cannot read the recordings over 127.0.0.1. It is
-// made once and kept in the user's configuration folder, so a bookmark keeps
-// working from one run to the next.
+// The access key: the secret the session tokens are made from
+// (session_token.hpp), so other accounts on the machine cannot read the
+// recordings over 127.0.0.1. It never leaves the process. It is made once and
+// kept in the user's configuration folder, so open pages keep working from
+// one run to the next.
 #include <string>
 #include <string_view>
 
