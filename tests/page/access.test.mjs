@@ -11,7 +11,7 @@ import { openPage, assertNoProblems, servePage, pageAddress, reloadPage, records
 import { wav, metadata } from './support/recordings.mjs';
 
 const files = {
-  'secret-call.wav': wav({ seconds: 3, text: metadata({ at: '2024/06/05 10:00:00', channel: 'SRV', caller: '0912' }) }),
+  'secret-call.wav': wav({ seconds: 20, text: metadata({ at: '2024/06/05 10:00:00', channel: 'SRV', caller: '0912' }) }),
   'other.wav': wav({ seconds: 1, text: metadata({ at: '2024/06/04 10:00:00', channel: 'SRV', caller: '0913' }) }),
 };
 
@@ -135,7 +135,7 @@ test('audio plays from a signed address, which is signed again once it has aged'
 
   await page.click('#play-btn');
   await page.waitForFunction(() => currentAudio.currentTime > 0.2);
-  await page.click('#play-btn');
+  await page.evaluate(() => stopPlayback());
   // Five minutes and a little more later for the page's clock.
   await page.evaluate(() => {
     const realNow = Date.now;
