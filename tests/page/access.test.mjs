@@ -23,7 +23,7 @@ const REFUSAL_TITLE = 'این نشانی دیگر اعتبار ندارد';
 
 // What a refused page shows: the message, and nothing of the records.
 async function assertRefused(page) {
-  await page.waitForSelector('[role="alert"]');
+  await page.waitForSelector('#session-refused-message');
   const text = await page.textContent('body');
   assert.match(text, new RegExp(REFUSAL_TITLE));
   assert.match(text, /Enter/);
@@ -121,7 +121,7 @@ async function statusOf(address) {
 // The expiry (Unix seconds) signed into a media address.
 const expiryOf = (address) => Number(new URL(address).searchParams.get('s').split('.')[1]);
 
-test('audio plays from a signed address, which is signed again once it has aged', async () => {
+test('audio plays from a signed address, which is signed again once it has aged or failed', async () => {
   const { page, context, problems } = await openPage(browser, await pageAddress(server));
   await page.evaluate(() => openPlayer(RECORDS.findIndex((r) => r.Filename === 'secret-call.wav')));
   await page.waitForFunction(() => playerTotal > 0);
@@ -150,6 +150,19 @@ test('audio plays from a signed address, which is signed again once it has aged'
   const [download] = await Promise.all([page.waitForEvent('download'), page.click('#player-download')]);
   assert.ok(new URL(download.url()).searchParams.has('s'), download.url());
   assertNoProblems(problems);
+
+  // An aged address whose loading fails is signed again, and the recording loads.
+  await page.evaluate(() => stopPlayback());
+  await page.evaluate(() => {
+    const earlierNow = Date.now;
+    Date.now = () => earlierNow() + 301_000;
+  });
+  await page.route('**/files/**', (route) => route.abort(), { times: 1 });
+  await page.evaluate(() => currentAudio.load());
+  await page.waitForFunction((old) => currentAudio.src !== old && currentAudio.readyState >= 1, again);
+  assert.equal(await page.textContent('#player-message'), '');
+  // The aborted request is the browser's own console error.
+  assert.deepEqual(problems.errors.filter((e) => !/Failed to load resource|net::ERR_FAILED/.test(e)), []);
   await context.close();
 });
 

@@ -62,20 +62,24 @@ export function createAudioController(on) {
   // of its address under way or done.
   let path = '';
   let addressed = Promise.resolve();
-  // An aged address whose loading failed is signed again once per element.
+  // An aged address whose loading failed is signed again, once until the
+  // element has loaded again.
   let signedAgain = false;
 
   const fromCurrent = (element, report) => () => {
     if (element === audio) report();
   };
 
-  // Gives `element` a freshly signed address, keeping its position.
+  // Gives `element` a freshly signed address, keeping its position and
+  // playing on if it was playing.
   const address = (element) => {
     addressed = signedMediaAddress(path).then((signed) => {
       if (element !== audio) return;
       const position = element.currentTime;
+      const playing = element.src !== '' && !element.paused;
       element.src = signed;
       if (position > 0) element.currentTime = position;
+      if (playing) element.play().catch(() => {});
     });
     return addressed;
   };
@@ -119,7 +123,10 @@ export function createAudioController(on) {
       element.defaultPlaybackRate = listeningSettings.speed;
       element.playbackRate = listeningSettings.speed;
       audio = element;
-      element.addEventListener('loadedmetadata', fromCurrent(element, () => on.loaded?.(controller.duration)));
+      element.addEventListener('loadedmetadata', fromCurrent(element, () => {
+        signedAgain = false;
+        on.loaded?.(controller.duration);
+      }));
       element.addEventListener('timeupdate', fromCurrent(element, () => on.time?.(element.currentTime)));
       element.addEventListener('ended', fromCurrent(element, () => on.ended?.()));
       element.addEventListener('error', failed(element));
