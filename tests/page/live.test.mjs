@@ -6,7 +6,7 @@ import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import { rmSync, writeFileSync } from 'node:fs';
 import { join } from 'node:path';
-import { openPage, assertNoProblems, servePage } from './support/browser.mjs';
+import { openPage, assertNoProblems, servePage, pageAddress } from './support/browser.mjs';
 import { fetchFrom } from '../support/program.mjs';
 import { wav, metadata, persian } from './support/recordings.mjs';
 
@@ -47,7 +47,7 @@ function shownNames(page, selector) {
 }
 
 test('a new recording appears and a removed one goes while another plays on', async () => {
-  const { page, problems } = await openPage(browser, server.url);
+  const { page, problems } = await openPage(browser, await pageAddress(server));
   await collectNotices(page);
   await page.evaluate(() => openPlayer(RECORDS.findIndex((r) => r.Filename === 'long.wav')));
   await page.waitForFunction(() => playerTotal > 0);
@@ -92,7 +92,7 @@ test('a new recording appears and a removed one goes while another plays on', as
 });
 
 test('the playlist plays on, and a user on page two stays on it', async () => {
-  const { page, problems } = await openPage(browser, server.url + '#recordings?page=2');
+  const { page, problems } = await openPage(browser, await pageAddress(server, '#recordings?page=2'));
   await collectNotices(page);
   assert.equal(await page.evaluate(() => currentRecPage), 1);
   const firstBefore = (await shownNames(page, '#recordings-table'))[0];
@@ -132,7 +132,7 @@ test('the playlist plays on, and a user on page two stays on it', async () => {
 });
 
 test('recordings of the same time that arrive stand in the order the server gives them', async () => {
-  const { page, problems } = await openPage(browser, server.url);
+  const { page, problems } = await openPage(browser, await pageAddress(server));
   // U+FF5E comes before U+1F600 in the byte order of UTF-8, which the server
   // orders names by, and after it in the order of UTF-16 units.
   const names = ['tie-\u{1F600}.wav', 'tie-\uFF5E.wav'];

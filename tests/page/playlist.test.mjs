@@ -7,7 +7,7 @@ import assert from 'node:assert/strict';
 import { rmSync } from 'node:fs';
 import { join } from 'node:path';
 import { makeFolder, removeFolder, startServer } from '../support/program.mjs';
-import { launchBrowser, openPage, showView, screenshot, assertNoProblems, goToPage } from './support/browser.mjs';
+import { launchBrowser, openPage, showView, screenshot, assertNoProblems, goToPage, pageAddress } from './support/browser.mjs';
 import { wav, metadata, persian } from './support/recordings.mjs';
 import { foreignCodecWav, cutShortWav } from './support/unplayable.mjs';
 
@@ -52,7 +52,7 @@ after(async () => {
 
 // The recordings view with its channel filter set, and the audio answers seen.
 async function openRecordings(channel = '', options) {
-  const opened = await openPage(browser, server.url, options);
+  const opened = await openPage(browser, await pageAddress(server), options);
   opened.audio = [];
   opened.page.on('response', (response) => {
     const path = new URL(response.url()).pathname;
@@ -319,7 +319,7 @@ test('a refused play request leaves the playlist stopped with a message', async 
       return Promise.reject(new DOMException('Playback needs a user gesture', 'NotAllowedError'));
     };
   });
-  await goToPage(opened.page, server.url);
+  await goToPage(opened.page, await pageAddress(server));
   const { page, context, problems } = opened;
   await page.click('nav [data-page="recordings"]');
   await page.selectOption('#rec-channel', 'Run');
@@ -342,7 +342,7 @@ test('previous and next move through the list, from the buttons and from the med
       return set.call(this, action, handler);
     };
   });
-  await goToPage(opened.page, server.url);
+  await goToPage(opened.page, await pageAddress(server));
   const { page, context, problems } = opened;
   await page.click('nav [data-page="recordings"]');
   await page.selectOption('#rec-channel', 'Keys');

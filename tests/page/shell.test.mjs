@@ -4,7 +4,7 @@
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
 import { makeFolder, removeFolder, startServer } from '../support/program.mjs';
-import { launchBrowser, openPage, assertNoProblems } from './support/browser.mjs';
+import { launchBrowser, openPage, assertNoProblems, pageAddress } from './support/browser.mjs';
 import { wav, metadata } from './support/recordings.mjs';
 
 let folder;
@@ -43,7 +43,7 @@ function frameState(page) {
 }
 
 test('the head loads the font, style sheet and chart library from the program itself', async () => {
-  const { page, problems, context } = await openPage(browser, server.url);
+  const { page, problems, context } = await openPage(browser, await pageAddress(server));
   await page.evaluate(() => document.fonts.ready);
   const head = await page.evaluate(() => ({
     lang: document.documentElement.lang,
@@ -80,7 +80,7 @@ test('the head loads the font, style sheet and chart library from the program it
 });
 
 test('start-up shows the dashboard, its header and link, with one chart per canvas', async () => {
-  const { page, problems, context } = await openPage(browser, server.url);
+  const { page, problems, context } = await openPage(browser, await pageAddress(server));
   assert.deepEqual(await frameState(page), {
     currentPage: 'dashboard',
     sections: ['page-dashboard'],
@@ -98,7 +98,7 @@ test('start-up shows the dashboard, its header and link, with one chart per canv
 });
 
 test('page links switch the section, the header and the active link, and redraw the page', async () => {
-  const { page, problems, context } = await openPage(browser, server.url);
+  const { page, problems, context } = await openPage(browser, await pageAddress(server));
   const steps = [
     { click: '.nav-item[data-page=recordings]', page: 'recordings', title: 'ضبط‌ها', subtitle: 'مرور و مدیریت ضبط‌ها', liveCharts: 2 },
     { click: '.nav-item[data-page=analytics]', page: 'analytics', title: 'تحلیل', subtitle: 'بینش‌ها و روندها', liveCharts: 6 },
@@ -137,7 +137,7 @@ test('page links switch the section, the header and the active link, and redraw 
 });
 
 test('the drawer opens and closes at a narrow viewport', async () => {
-  const { page, problems, context } = await openPage(browser, server.url, { width: 390, height: 844 });
+  const { page, problems, context } = await openPage(browser, await pageAddress(server), { width: 390, height: 844 });
   const drawer = async () => {
     // Let the 300 ms slide finish before measuring where the sidebar stands.
     await page.waitForTimeout(350);
@@ -171,7 +171,7 @@ test('the drawer opens and closes at a narrow viewport', async () => {
   assertNoProblems(problems);
   await context.close();
 
-  const wide = await openPage(browser, server.url, { width: 1280 });
+  const wide = await openPage(browser, await pageAddress(server), { width: 1280 });
   assert.equal(await wide.page.isVisible('#menu-toggle'), false);
   const box = await wide.page.locator('#sidebar').boundingBox();
   assert.deepEqual([box.x, box.width], [1280 - 256, 256]);
@@ -179,7 +179,7 @@ test('the drawer opens and closes at a narrow viewport', async () => {
 });
 
 test('the open drawer has a close button and a backdrop; the backdrop and Esc close it', async () => {
-  const { page, problems, context } = await openPage(browser, server.url, { width: 390, height: 844 });
+  const { page, problems, context } = await openPage(browser, await pageAddress(server), { width: 390, height: 844 });
   const open = async () => {
     await page.click('#menu-toggle');
     await page.waitForTimeout(350);
@@ -212,7 +212,7 @@ test('the open drawer has a close button and a backdrop; the backdrop and Esc cl
 });
 
 test('the formatting helpers write Persian digits, sizes, durations and badges', async () => {
-  const { page, problems, context } = await openPage(browser, server.url);
+  const { page, problems, context } = await openPage(browser, await pageAddress(server));
   const cases = [
     ['toFarsi', 2024, '۲۰۲۴'],
     ['toFarsi', 12.5, '۱۲.۵'],
@@ -275,7 +275,7 @@ test('the formatting helpers write Persian digits, sizes, durations and badges',
 });
 
 test('each toast call shows its message; each hides the toast 2800 ms after it', async () => {
-  const { page, problems, context } = await openPage(browser, server.url);
+  const { page, problems, context } = await openPage(browser, await pageAddress(server));
   await page.clock.install({ time: new Date('2024-01-01T00:00:00Z') });
   await page.clock.pauseAt(new Date('2024-01-01T00:00:10Z'));
   const toast = () => page.evaluate(() => [document.getElementById('toast').classList.contains('hidden'), document.getElementById('toast-msg').textContent]);

@@ -5,13 +5,13 @@
 // player's record stay the same objects, and whatever names a record by its
 // position finds it again through the records store.
 import { showToast, toFarsiGrouped } from './helpers.js';
-import { RECORDS_VERSION } from './page_data.js';
+import { authorizedFetch } from './session.js';
 import { RECORDS, replaceRecords } from './records_store.js';
 
 const LIVE_POLL_MS = 4000;
 
-// The version of the list the page holds; the page was served with one.
-let liveVersion = RECORDS_VERSION;
+// The version of the list the page holds (its records' version once they are in).
+let liveVersion = '';
 
 export function setLiveVersion(version) {
   liveVersion = version;
@@ -111,7 +111,7 @@ async function askForChanges() {
   if (liveAsking) return;
   liveAsking = true;
   try {
-    const response = await fetch('/api/changes?since=' + encodeURIComponent(liveVersion), { cache: 'no-store' });
+    const response = await authorizedFetch('/api/changes?since=' + encodeURIComponent(liveVersion), { cache: 'no-store' });
     if (response.ok) handleChangesAnswer(await response.json());
   } catch {
     // The server is away or the answer was cut: the next look asks again.

@@ -17,6 +17,7 @@ import {
 } from './audio_controller.js';
 import { expose, exposeVariable } from './globals.js';
 import { fileURL, formatDuration, formatSize, qs, showToast } from './helpers.js';
+import { signedMediaAddress } from './media_address.js';
 import { claimMediaSession, releaseMediaSession, seekActions, setMediaSessionState, setPlayingRecord } from './media_session.js';
 import { attachModalDialogKeys, handleListeningKeys, hideModalDialog, showModalDialog } from './modal_dialog.js';
 import { RECORDS, recordIndex, recordsArrived } from './records_store.js';
@@ -191,16 +192,17 @@ export function updatePlayerUI() {
   describeProgressSlider(qs('#progress-bar'), playerSeconds, playerTotal);
 }
 
-export function downloadCurrent() {
+export async function downloadCurrent() {
   if (!currentFilename) return;
+  const filename = currentFilename;
   const link = document.createElement('a');
-  link.href = fileURL(currentFilename);
+  link.href = await signedMediaAddress(fileURL(filename));
   // A recording in a sub-folder ("2024/07/call.wav") is saved as call.wav.
-  link.download = currentFilename.slice(currentFilename.lastIndexOf('/') + 1);
+  link.download = filename.slice(filename.lastIndexOf('/') + 1);
   document.body.appendChild(link);
   link.click();
   link.remove();
-  showToast('در حال دانلود: ' + currentFilename);
+  showToast('در حال دانلود: ' + filename);
 }
 
 // After a skip or a seek: the display shows the new position at once.
