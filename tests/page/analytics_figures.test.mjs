@@ -116,15 +116,15 @@ test("the figures follow the list's filters; the charts do when asked, by defaul
   const { page, context, problems } = await openPage(browser, server.url);
   await showView(page, 'recordings');
   await page.selectOption('#rec-channel', CH4);
-  await page.fill('#rec-date-from', '1403/4/30');
+  await page.fill('#rec-date-from', '1403/4/31');
   await page.fill('#rec-date-to', '1403/05/02');
   await page.keyboard.press('Escape');
   await showView(page, 'analytics');
   let got = await shownFigures(page);
-  const scope = `۱ تماس · کانال \u2068${CH4}\u2069 · ۱۴۰۳/۰۴/۳۰ تا ۱۴۰۳/۰۵/۰۲`;
+  const scope = `۱ تماس · کانال \u2068${CH4}\u2069 · ۱۴۰۳/۰۴/۳۱ تا ۱۴۰۳/۰۵/۰۲`;
   assert.deepEqual(got.scope, Array(4).fill(scope));
   // The range's days, before and after its one call too.
-  assert.deepEqual(got.daily, [[persian('1403/04/30'), 0], [persian('1403/05/01'), 1], [persian('1403/05/02'), 0]]);
+  assert.deepEqual(got.daily, [[persian('1403/04/31'), 0], [persian('1403/05/01'), 1], [persian('1403/05/02'), 0]]);
   assert.deepEqual(got.heat, { 'دوشنبه 9': '۱' });
   assert.deepEqual(got.channels, [[CH4, '۱', '۰:۲۰', '۰:۲۰', '۰٪']]);
   assert.deepEqual(got.durations.map(([, count]) => count), ['۰ (۰٪)', '۱ (۱۰۰٪)', '۰ (۰٪)', '۰ (۰٪)', '۰ (۰٪)', '۰ (۰٪)']);
@@ -225,7 +225,7 @@ test('Jalali days: every day of ten years in order, leap years included, and the
     };
   });
   assert.deepEqual(result, {
-    count: 3652,
+    count: 3653, // ten years, three of them (1395, 1399, 1403) leap years
     mismatches: [],
     cells: [[2, 9], [4, 7], [5, 23], null, null, null],
     open: { labels: ['01', '02', '03'].map((d) => persian('1403/05/' + d)), counts: [0, 0, 1] },
