@@ -4,7 +4,7 @@
 // that screen readers get; and the Jalali days the figures count in.
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
-import { openPage, assertNoProblems, servePage, showView } from './support/browser.mjs';
+import { openPage, assertNoProblems, screenshot, servePage, showView } from './support/browser.mjs';
 import { wav, metadata, persian } from './support/recordings.mjs';
 
 // 1403/05/01 is a Monday, 05/04 a Thursday, 05/07 a Sunday.
@@ -108,6 +108,10 @@ test('each figure over all records, with its text for screen readers', async () 
     ['img', '۶ تماس در ۳ تاریخ از ۱۴۰۳/۰۵/۰۱ تا ۱۴۰۳/۰۵/۰۷، بیشترین ۲ تماس در ۱۴۰۳/۰۵/۰۱'],
     ['img', 'اندازه ۷ فایل به کیلوبایت: کوچک‌ترین ۰، بزرگ‌ترین ۰، میانگین ۰'],
   ]);
+  // Tall enough to show the whole view.
+  await page.setViewportSize({ width: 1280, height: 2300 });
+  await page.waitForTimeout(1000);
+  await screenshot(page, 'analytics-figures-1280');
   assertNoProblems(problems);
   await context.close();
 });

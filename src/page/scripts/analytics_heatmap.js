@@ -22,7 +22,7 @@ export function renderHeatmap(figures) {
     html += `<tr><th scope="row" class="px-1 py-1 text-right font-medium whitespace-nowrap">${name}</th>`;
     for (let hour = 0; hour < HOURS; hour++) {
       const count = heat[day * HOURS + hour];
-      html += `<td class="px-1 py-1 text-center rounded"${cellStyle(count, largest)}>${count === 0 ? '<span class="sr-only">۰</span>' : toFarsiGrouped(count)}</td>`;
+      html += `<td class="px-1 py-1 text-center rounded${count === 0 ? ' bg-slate-50' : ''}"${cellStyle(count, largest)}>${count === 0 ? '<span class="sr-only">۰</span>' : toFarsiGrouped(count)}</td>`;
     }
     html += '</tr>';
   });
