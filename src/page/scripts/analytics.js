@@ -20,11 +20,11 @@ import { currentPage, registerView } from './shell.js';
 // of thousands of bars costs seconds and shows nothing useful.
 const ANALYTICS_ANIMATION_LIMIT = 1000;
 
-// The chart data depends on RECORDS alone, so it is worked out when the
-// browser is first idle after the records are in or at the first visit if
-// that comes sooner, and kept by the records store until they change.
-// Filtered records are worked out at each visit: the filters change with no
-// event of the store.
+// The chart data and the figures over all records depend on RECORDS alone,
+// so they are worked out when the browser is first idle after the records
+// are in or at the first visit if that comes sooner, and kept by the records
+// store until they change. Those over filtered records are worked out at
+// each visit: the filters change with no event of the store.
 function prepareAnalyticsData(records = RECORDS) {
   return records === RECORDS ? derived('analyticsData', () => computeAnalyticsData(RECORDS)) : computeAnalyticsData(records);
 }
