@@ -151,7 +151,7 @@ test('chart settings', async () => {
     dir: [0, '60%', 'bottom', 12, true, 16, true, false],
   });
   // Each chart fills its 18 rem box.
-  const heights = await page.$$eval('#page-analytics canvas', (list) => list.map((c) => c.getBoundingClientRect().height));
+  const heights = await page.$$eval('#analytics-part-charts canvas', (list) => list.map((c) => c.getBoundingClientRect().height));
   assert.deepEqual(heights, [288, 288, 288, 288]);
   assertNoProblems(problems);
   await context.close();
@@ -180,8 +180,8 @@ test('each visit destroys the four charts and builds new ones on the same canvas
     }), canvases
   );
   for (const row of check) assert.deepEqual(row.slice(1), [true, true, true, true], row[0]);
-  // Two dashboard charts and four analytics charts, no more.
-  assert.equal(await page.evaluate(() => Object.keys(Chart.instances).length), 6);
+  // Two dashboard charts and five analytics charts, no more.
+  assert.equal(await page.evaluate(() => Object.keys(Chart.instances).length), 7);
   assert.deepEqual((await analyticsCharts(page)).size.values, [0, 1, 1, 2, 4, 3]);
   await page.waitForTimeout(1500); // the small charts animate in
   await screenshot(page, 'analytics-1280');

@@ -101,11 +101,11 @@ test('page links switch the section, the header and the active link, and redraw 
   const { page, problems, context } = await openPage(browser, await pageAddress(server));
   const steps = [
     { click: '.nav-item[data-page=recordings]', page: 'recordings', title: 'ضبط‌ها', subtitle: 'مرور و مدیریت ضبط‌ها', liveCharts: 2 },
-    { click: '.nav-item[data-page=analytics]', page: 'analytics', title: 'تحلیل', subtitle: 'بینش‌ها و روندها', liveCharts: 6 },
-    { click: '.nav-item[data-page=analytics]', page: 'analytics', title: 'تحلیل', subtitle: 'بینش‌ها و روندها', liveCharts: 6 },
-    { click: '.nav-item[data-page=dashboard]', page: 'dashboard', title: 'داشبورد', subtitle: 'نمای کلی فعالیت مکالمات', liveCharts: 6 },
-    { click: '.nav-item[data-page=dashboard]', page: 'dashboard', title: 'داشبورد', subtitle: 'نمای کلی فعالیت مکالمات', liveCharts: 6 },
-    { click: '#page-dashboard [data-page=recordings]', page: 'recordings', title: 'ضبط‌ها', subtitle: 'مرور و مدیریت ضبط‌ها', liveCharts: 6 },
+    { click: '.nav-item[data-page=analytics]', page: 'analytics', title: 'تحلیل', subtitle: 'بینش‌ها و روندها', liveCharts: 7 },
+    { click: '.nav-item[data-page=analytics]', page: 'analytics', title: 'تحلیل', subtitle: 'بینش‌ها و روندها', liveCharts: 7 },
+    { click: '.nav-item[data-page=dashboard]', page: 'dashboard', title: 'داشبورد', subtitle: 'نمای کلی فعالیت مکالمات', liveCharts: 7 },
+    { click: '.nav-item[data-page=dashboard]', page: 'dashboard', title: 'داشبورد', subtitle: 'نمای کلی فعالیت مکالمات', liveCharts: 7 },
+    { click: '#page-dashboard [data-page=recordings]', page: 'recordings', title: 'ضبط‌ها', subtitle: 'مرور و مدیریت ضبط‌ها', liveCharts: 7 },
   ];
   for (const step of steps) {
     await page.evaluate(() => {
@@ -124,7 +124,7 @@ test('page links switch the section, the header and the active link, and redraw 
     }, `after clicking ${step.click}`);
     // Every chart of the page shown is new, also when the page was shown already.
     const rebuilt = await page.evaluate((shown) => {
-      const keys = { dashboard: ['volume', 'outcome'], analytics: ['channelPerf', 'dir', 'weekly', 'size'], recordings: [] }[shown];
+      const keys = { dashboard: ['volume', 'outcome'], analytics: ['daily', 'channelPerf', 'dir', 'weekly', 'size'], recordings: [] }[shown];
       return keys.every((key) => charts[key] && charts[key] !== window.chartsBefore[key]);
     }, step.page);
     assert.ok(rebuilt, `charts of ${step.page} rebuilt`);
