@@ -11,6 +11,8 @@ import { attachLocationHandlers, restoreLocationState } from './location_state.j
 import { attachPlayerButtons, attachPlayerControls } from './player.js';
 import { attachPlaylistHandlers } from './playlist.js';
 import { takeRecordsWhenArrived } from './records_arrival.js';
+import { attachToastHandlers } from './helpers.js';
+import { attachOverlayHistory } from './overlay_history.js';
 import { attachShellHandlers, currentPage, navigate } from './shell.js';
 import { onTodayChange, watchToday } from './today.js';
 
@@ -19,6 +21,9 @@ if (typeof Chart !== 'undefined') {
 }
 
 attachShellHandlers();
+attachToastHandlers();
+// Before the address's handler, which must not see the windows' entries.
+attachOverlayHistory();
 attachLocationHandlers();
 window.addEventListener('DOMContentLoaded', startDatePicker);
 attachDashboardHandlers();
