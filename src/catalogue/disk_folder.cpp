@@ -17,6 +17,8 @@ Result<RecordingListing> DiskFolder::list(FolderDepth depth) { return listRecord
 
 bool DiskFolder::subFoldersHoldRecordings() { return quellin::subFoldersHoldRecordings(path_); }
 
+std::size_t DiskFolder::recordingsOneLevelDown() { return quellin::recordingsOneLevelDown(path_); }
+
 Result<platform::FileStatus> DiskFolder::status(const std::string& name) const {
     return platform::fileStatus(pathInFolder(path_, name));
 }

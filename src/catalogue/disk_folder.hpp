@@ -17,6 +17,7 @@ public:
 
     Result<RecordingListing> list(FolderDepth depth) override;
     bool subFoldersHoldRecordings() override;
+    std::size_t recordingsOneLevelDown() override;
     Result<platform::FileStatus> status(const std::string& name) const override;
     bool beingWritten(const std::string& name) const override;
     std::vector<Result<Record>> read(std::span<const std::string> names) override;

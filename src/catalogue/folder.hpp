@@ -24,6 +24,8 @@ public:
     virtual Result<RecordingListing> list(FolderDepth depth) = 0;
     // Whether a sub-folder holds a recording (a bounded look).
     virtual bool subFoldersHoldRecordings() = 0;
+    // How many recordings the folders directly below hold (their own files).
+    virtual std::size_t recordingsOneLevelDown() = 0;
     // Called from several threads at once.
     virtual Result<platform::FileStatus> status(const std::string& name) const = 0;
     // Whether a writer still holds the file open, where the system tells.

@@ -130,4 +130,20 @@ bool subFoldersHoldRecordings(const std::string& folder) {
     return walk.run().has_value() && walk.found();
 }
 
+std::size_t recordingsOneLevelDown(const std::string& folder) {
+    auto entries = platform::listDirectory(folder);
+    if (!entries) return 0;
+    std::size_t count = 0;
+    for (const platform::DirectoryEntry& entry : *entries) {
+        const std::string path = pathInFolder(folder, entry.name);
+        if (entry.kind == platform::EntryKind::Other) continue;
+        if (entry.kind == platform::EntryKind::Link) {
+            const auto target = platform::fileStatus(path);
+            if (!target || target->type != platform::FileType::Folder) continue;
+        }
+        if (auto names = scanFiles(path)) count += names->size();
+    }
+    return count;
+}
+
 }  // namespace quellin

@@ -1,6 +1,7 @@
 #pragma once
 // The recordings below a folder: its own, or those of every sub-folder as
 // well.
+#include <cstddef>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -34,5 +35,9 @@ Result<RecordingListing> listRecordings(const std::string& folder, FolderDepth d
 // bounded number of entries, so a start in a large tree without recordings
 // stays quick.
 bool subFoldersHoldRecordings(const std::string& folder);
+
+// The recordings in the folders directly below `folder` (their own files
+// only): one listing per sub-folder, cheap enough for every start.
+std::size_t recordingsOneLevelDown(const std::string& folder);
 
 }  // namespace quellin

@@ -4,7 +4,7 @@
 // that screen readers get; and the Jalali days the figures count in.
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
-import { openPage, assertNoProblems, screenshot, servePage, showView } from './support/browser.mjs';
+import { openPage, pageAddress, assertNoProblems, screenshot, servePage, showView } from './support/browser.mjs';
 import { wav, metadata, persian } from './support/recordings.mjs';
 
 // 1403/05/01 is a Monday, 05/04 a Thursday, 05/07 a Sunday.
@@ -56,7 +56,7 @@ function shownFigures(page) {
 }
 
 test('each figure over all records, with its text for screen readers', async () => {
-  const { page, context, problems } = await openPage(browser, server.url);
+  const { page, context, problems } = await openPage(browser, await pageAddress(server));
   assert.deepEqual(
     await page.evaluate(() => RECORDS.map((r) => [r.Filename, r.Date ?? '', r.Time ?? '', r.Duration ?? 0, r.Dir])),
     [
@@ -117,7 +117,7 @@ test('each figure over all records, with its text for screen readers', async () 
 });
 
 test("the figures follow the list's filters; the charts do when asked, by default when a filter is set", async () => {
-  const { page, context, problems } = await openPage(browser, server.url);
+  const { page, context, problems } = await openPage(browser, await pageAddress(server));
   await showView(page, 'recordings');
   await page.selectOption('#rec-channel', CH4);
   await page.fill('#rec-date-from', '1403/4/31');
@@ -158,7 +158,7 @@ test("the figures follow the list's filters; the charts do when asked, by defaul
 });
 
 test('the channel table sorts by any column and, with many channels, is searched by name', async () => {
-  const { page, context, problems } = await openPage(browser, server.url);
+  const { page, context, problems } = await openPage(browser, await pageAddress(server));
   await showView(page, 'analytics');
   const table = () =>
     page.evaluate(() => ({
@@ -197,7 +197,7 @@ test('the channel table sorts by any column and, with many channels, is searched
 });
 
 test('Jalali days: every day of ten years in order, leap years included, and their weekdays', async () => {
-  const { page, context, problems } = await openPage(browser, server.url);
+  const { page, context, problems } = await openPage(browser, await pageAddress(server));
   const result = await page.evaluate(() => {
     const { days } = analyticsFigures([], { from: '۱۳۹۵/۰۱/۰۱', to: '۱۴۰۴/۱۲/۲۹' });
     // The browser's own calendar, day by day from 1395/01/01 (2016-03-20).

@@ -47,7 +47,8 @@ function readChart(page, key, axis, index) {
   );
 }
 
-const persianNumber = /^[۰-۹٬.]+$/;
+// Persian digits, thousands separator and decimal separator: no Latin point.
+const persianNumber = /^[۰-۹٬٫]+$/;
 
 test('count axes step by whole numbers and every axis and tooltip writes Persian digits', async () => {
   const { page, context, problems } = await openPage(browser, await pageAddress(server));
@@ -143,7 +144,7 @@ test('Persian labels take the zero-width non-joiner; the view-all arrow points a
   assert.ok(options.includes('همه کانال‌ها') && options.includes('همه وضعیت‌ها'));
   // Totals above 999 carry the Persian thousands separator.
   const grouped = await page.evaluate(() => [toFarsiGrouped(999), toFarsiGrouped(1000), toFarsiGrouped(1234567), formatTotalSize(5 * 1048576 * 1024), formatTotalSize(1048576)]);
-  assert.deepEqual(grouped, ['۹۹۹', '۱٬۰۰۰', '۱٬۲۳۴٬۵۶۷', '۵٬۱۲۰.۰ MB', '۱.۰ MB']);
+  assert.deepEqual(grouped, ['۹۹۹', '۱٬۰۰۰', '۱٬۲۳۴٬۵۶۷', '۵٬۱۲۰٫۰ MB', '۱٫۰ MB']);
   // Latest rows name their record for the player's playing mark.
   assert.deepEqual(await page.$$eval('#recent-table tr', (rows) => rows.map((r) => r.dataset.record)), ['0', '1', '2', '3', '4', '5']);
   assertNoProblems(problems);

@@ -74,7 +74,7 @@ test('the totals count records, bytes, channels and calls of today', async () =>
   const totals = await page.evaluate(() =>
     ['stat-total', 'stat-storage', 'stat-channels', 'stat-today'].map((id) => document.getElementById(id).textContent));
   // Channels: "1", the markup text, the empty channel, "X", "Y", "Z".
-  assert.deepEqual(totals, ['۸', '۳.۰ MB', '۶', '۲']);
+  assert.deepEqual(totals, ['۸', '۳٫۰ MB', '۶', '۲']);
   assertNoProblems(problems);
   await context.close();
 });

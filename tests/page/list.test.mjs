@@ -166,15 +166,12 @@ test('date range: presets from today, a chosen range, and the other filters with
   await page.click('#rec-date-from');
   await page.waitForSelector('jdp-container .jdp-btn-today', { state: 'visible' });
   await page.click('jdp-container .jdp-btn-today');
-  assert.equal(await page.inputValue('#rec-date-from'), normalize(await page.evaluate(() => currentToday())));
+  // Written in Persian digits, as the page writes every number.
+  assert.equal(await page.inputValue('#rec-date-from'), await page.evaluate(() => currentToday()));
   assert.deepEqual(await shown(page), [0, 1, 2]);
   assertNoProblems(problems);
   await context.close();
 });
-
-function normalize(text) {
-  return text.replace(/[۰-۹]/g, (d) => String('۰۱۲۳۴۵۶۷۸۹'.indexOf(d)));
-}
 
 test('today follows the browser\'s clock past midnight, in the dashboard and the date presets', async () => {
   const context = await browser.newContext({ viewport: { width: 1280, height: 900 } });

@@ -63,7 +63,7 @@ test('a new recording appears and a removed one goes while another plays on', as
   assert.equal(await page.textContent('#stat-total'), persian(16));
   assert.equal(await page.textContent('#stat-channels'), persian(3));
   assert.deepEqual((await shownNames(page, '#recent-table')).slice(0, 2), ['new.wav', 'long.wav']);
-  assert.ok((await page.evaluate(() => window.noticesSeen)).includes('۱ ضبط جدید رسید'));
+  assert.ok((await page.evaluate(() => window.noticesSeen)).includes('۱ ضبط جدید رسید؛ در ابتدای فهرست ضبط‌ها (جدیدترین اول)'));
 
   // The playing recording plays on from where it was, its row still marked.
   const before = await page.evaluate(() => currentAudio.currentTime);
@@ -117,7 +117,7 @@ test('the playlist plays on, and a user on page two stays on it', async () => {
   const names = await shownNames(page, '#recordings-table');
   assert.equal(names.indexOf(firstBefore), 2);
   assert.match(await page.textContent('#rec-count'), new RegExp(`^نمایش ${persian(13)}–${persian(18)} از ${persian(18)}$`));
-  assert.ok((await page.evaluate(() => window.noticesSeen)).includes('۲ ضبط جدید رسید'));
+  assert.ok((await page.evaluate(() => window.noticesSeen)).includes('۲ ضبط جدید رسید؛ در ابتدای فهرست ضبط‌ها (جدیدترین اول)'));
   // The playlist plays on, and its item is the record marked as playing.
   const before = await page.evaluate(() => plAudio.currentTime);
   await page.waitForFunction((t) => plAudio.currentTime > t + 0.3, before);

@@ -59,6 +59,8 @@ async function openRecordings(channel = '', options) {
     if (path.startsWith('/files/')) opened.audio.push([decodeURIComponent(path.slice(7)), response.status()]);
   });
   await showView(opened.page, 'recordings');
+  // On a phone the filters are folded until opened.
+  if (opened.page.viewportSize().width < 640) await opened.page.click('#rec-filters-toggle');
   await opened.page.selectOption('#rec-channel', channel);
   return opened;
 }
@@ -268,7 +270,7 @@ test('a long list is drawn in slices and keeps one highlighted item', async () =
   await page.waitForFunction(() => document.querySelectorAll('#playlist-items > button').length === 2500);
   let state = await playlist(page);
   assert.deepEqual(state.highlighted, [2]);
-  assert.equal(state.status, 'در حال پخش ۳ از ۲۵۰۰');
+  assert.equal(state.status, 'در حال پخش ۳ از ۲٬۵۰۰');
   await page.click('#playlist-items > button:nth-child(2400)');
   state = await playlist(page);
   assert.deepEqual(state.highlighted, [2399]);

@@ -38,6 +38,10 @@ const openRecordings = async (options) => openRecordingsView(browser, await page
 
 // Sets the three filter controls as a user would and lets their events fire.
 async function setFilters(page, { search = '', channel = '', dir = '' } = {}) {
+  // On a phone the filters are folded until opened.
+  if ((await page.getAttribute('#rec-filters-toggle', 'aria-expanded')) === 'false' && (await page.isVisible('#rec-filters-toggle'))) {
+    await page.click('#rec-filters-toggle');
+  }
   await page.fill('#rec-search', search);
   await page.selectOption('#rec-channel', channel);
   await page.selectOption('#rec-dir', dir);

@@ -224,9 +224,9 @@ test('the formatting helpers write Persian digits, sizes, durations and badges',
     ['formatSize', 1535, '۱ KB'],
     ['formatSize', 1536, '۲ KB'],
     ['formatSize', 1048575, '۱۰۲۴ KB'],
-    ['formatSize', 1048576, '۱.۰ MB'],
-    ['formatSize', 1310720, '۱.۳ MB'],
-    ['formatSize', 3 * 1048576, '۳.۰ MB'],
+    ['formatSize', 1048576, '۱٫۰ MB'],
+    ['formatSize', 1310720, '۱٫۳ MB'],
+    ['formatSize', 3 * 1048576, '۳٫۰ MB'],
     ['formatDuration', undefined, '۰:۰۰'],
     ['formatDuration', 0, '۰:۰۰'],
     ['formatDuration', 'not a number', '۰:۰۰'],
@@ -274,7 +274,7 @@ test('the formatting helpers write Persian digits, sizes, durations and badges',
   await context.close();
 });
 
-test('each toast call shows its message; each hides the toast 2800 ms after it', async () => {
+test('each toast call shows its message; the toast hides 6000 ms after the latest call', async () => {
   const { page, problems, context } = await openPage(browser, await pageAddress(server));
   await page.clock.install({ time: new Date('2024-01-01T00:00:00Z') });
   await page.clock.pauseAt(new Date('2024-01-01T00:00:10Z'));
@@ -285,15 +285,14 @@ test('each toast call shows its message; each hides the toast 2800 ms after it',
   await page.clock.runFor(1000);
   await page.evaluate(() => showToast('two'));
   assert.deepEqual(await toast(), [false, 'two']);
-  await page.clock.runFor(1790);
+  // The first call's time has passed; the newer message keeps its own.
+  await page.clock.runFor(5990);
   assert.deepEqual(await toast(), [false, 'two']);
-  // The first call's timer hides the toast, though the second message is newer.
   await page.clock.runFor(20);
   assert.deepEqual(await toast(), [true, 'two']);
   await page.evaluate(() => showToast('three'));
   await page.clock.runFor(1000);
-  // The second call's timer, due now, hides the third message early: no call cancels another.
-  assert.deepEqual(await toast(), [true, 'three']);
+  assert.deepEqual(await toast(), [false, 'three']);
   assertNoProblems(problems);
   await context.close();
 });

@@ -51,6 +51,10 @@ public:
     bool subFoldersHoldRecordings() override {
         return std::any_of(files_.begin(), files_.end(), [](const auto& file) { return file.first.find('/') != std::string::npos; });
     }
+    std::size_t recordingsOneLevelDown() override {
+        return std::count_if(files_.begin(), files_.end(),
+                             [](const auto& file) { return std::count(file.first.begin(), file.first.end(), '/') == 1; });
+    }
     Result<platform::FileStatus> status(const std::string& name) const override {
         const auto found = files_.find(name);
         if (found == files_.end()) return fail("stat " + name + ": No such file or directory");

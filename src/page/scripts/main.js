@@ -13,6 +13,8 @@ import { attachPlayerButtons, attachPlayerControls } from './player.js';
 import { attachPlaylistHandlers } from './playlist.js';
 import { askForRecordColumns, takeRecordsWhenArrived } from './records_arrival.js';
 import { sessionRefused, startSession, watchForTickets } from './session.js';
+import { attachToastHandlers } from './helpers.js';
+import { attachOverlayHistory } from './overlay_history.js';
 import { attachShellHandlers, currentPage, navigate } from './shell.js';
 import { onTodayChange, watchToday } from './today.js';
 
@@ -25,6 +27,9 @@ const documentReady = new Promise((resolve) => window.addEventListener('DOMConte
 
 watchForTickets();
 attachShellHandlers();
+attachToastHandlers();
+// Before the address's handler, which must not see the windows' entries.
+attachOverlayHistory();
 attachLocationHandlers();
 attachDashboardHandlers();
 attachRecordingsHandlers();
