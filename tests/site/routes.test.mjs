@@ -50,7 +50,7 @@ after(async () => {
 });
 
 const notFound = { status: 404, type: 'text/plain; charset=utf-8', body: '404 page not found\n' };
-const page = { status: 200, type: 'text/html; charset=utf-8', includes: "fetch('/api/record-columns'" };
+const page = { status: 200, type: 'text/html; charset=utf-8', includes: 'id="page-dashboard"' };
 const json = { status: 200, type: 'application/json; charset=utf-8', includes: '"Filename": "a.wav"' };
 const columns = { status: 200, type: 'application/json; charset=utf-8', includes: '"count":2,' };
 const wav = (body) => ({ status: 200, type: 'audio/wav', body });
