@@ -12,6 +12,9 @@ namespace quellin::platform {
 // The folder's absolute path (UTF-8), created owner-only when missing.
 Result<std::string> privateRuntimeFolder();
 
+// The path of the file `name` in `folder`, joined as the system does.
+std::string runtimeFilePath(const std::string& folder, const std::string& name);
+
 // Removes a file of that folder; one already gone is no error.
 void removeRuntimeFile(const std::string& path);
 

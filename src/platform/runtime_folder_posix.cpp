@@ -26,6 +26,8 @@ Result<std::string> privateRuntimeFolder() {
     return programFolder(UserFolder::Cache);
 }
 
+std::string runtimeFilePath(const std::string& folder, const std::string& name) { return folder + "/" + name; }
+
 void removeRuntimeFile(const std::string& path) { ::unlink(path.c_str()); }
 
 }  // namespace quellin::platform

@@ -10,6 +10,8 @@ namespace quellin::platform {
 // %LOCALAPPDATA% is the user's own and stays on this machine.
 Result<std::string> privateRuntimeFolder() { return programFolder(UserFolder::Cache); }
 
+std::string runtimeFilePath(const std::string& folder, const std::string& name) { return folder + "\\" + name; }
+
 void removeRuntimeFile(const std::string& path) {
     if (auto name = toWide(path)) DeleteFileW(name->c_str());
 }

@@ -61,11 +61,7 @@ Result<void> openBrowserAt(std::string_view address) {
     if (!folder) return std::unexpected(folder.error());
     auto name = randomHex(8);
     if (!name) return std::unexpected(name.error());
-#ifdef _WIN32
-    const std::string path = *folder + "\\open-" + *name + ".html";
-#else
-    const std::string path = *folder + "/open-" + *name + ".html";
-#endif
+    const std::string path = platform::runtimeFilePath(*folder, "open-" + *name + ".html");
     {
         std::lock_guard guard(leftovers().lock);
         leftovers().paths.push_back(path);

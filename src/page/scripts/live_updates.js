@@ -108,6 +108,7 @@ let serverLost = false;
 function noteServerPresence(present) {
   serverLost = !present;
   const banner = qs('#server-lost');
+  if (banner === null) return;  // the page gave way to the refusal
   banner.textContent = serverLost ? SERVER_LOST_MESSAGE : '';
   banner.classList.toggle('hidden', !serverLost);
 }
@@ -115,7 +116,8 @@ function noteServerPresence(present) {
 // Asks at once (for a recording that would not load); true when it is gone.
 export async function checkServerNow() {
   try {
-    await fetch('/api/changes?since=' + encodeURIComponent(liveVersion), { cache: 'no-store', signal: AbortSignal.timeout(3000) });
+    // The shell needs no credential, so the answer says only that the viewer is there.
+    await fetch('/', { method: 'HEAD', cache: 'no-store', signal: AbortSignal.timeout(3000) });
     noteServerPresence(true);
   } catch {
     noteServerPresence(false);
