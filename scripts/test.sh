@@ -33,8 +33,9 @@ ctest --test-dir build/sanitize --output-on-failure -j "$jobs"
 test_timeout=600000
 QUELLIN_BUILD=build/sanitize node --test --test-concurrency=1 --test-timeout=$test_timeout tests/support tests/catalogue tests/server tests/site
 QUELLIN_BUILD=build/release node --test --test-concurrency=1 --test-timeout=$test_timeout tests/page
-# Address-space limits stop a sanitized build before it starts: the plain one.
-QUELLIN_BUILD=build/release node --test --test-timeout=$test_timeout --test-concurrency=1 tests/catalogue/memory_limits.test.mjs tests/catalogue/hardening.test.mjs
+# Address-space limits stop a sanitized build before it starts, and its
+# sanitizers fail when descriptors run out: the plain one.
+QUELLIN_BUILD=build/release node --test --test-timeout=$test_timeout --test-concurrency=1 tests/catalogue/memory_limits.test.mjs tests/catalogue/hardening.test.mjs tests/server/descriptors.test.mjs
 
 # Every fuzz target for a short while, to catch regressions (bench/fuzz-long.sh runs longer).
 scripts/fuzz.sh 20

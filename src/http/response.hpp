@@ -60,7 +60,7 @@ std::int64_t bodyLength(const std::vector<BodyPiece>& body);
 // Whether the status forbids a Content-Length and a body (1xx, 204, 304).
 bool statusHasNoBody(int status);
 
-// Plain-text answers: the text, "Content-Type: text/plain; charset=utf-8" and
+// Plain-text answers: a copy of the text, "Content-Type: text/plain; charset=utf-8" and
 // "X-Content-Type-Options: nosniff".
 Response plainText(int status, std::string_view text);
 Response notFound();   // "404 page not found\n"

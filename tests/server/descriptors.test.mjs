@@ -9,10 +9,16 @@ import net from 'node:net';
 import { readdirSync } from 'node:fs';
 import { join } from 'node:path';
 import { setTimeout as sleep } from 'node:timers/promises';
-import { makeFolder, onWindows, playerPath, removeFolder, startServer } from '../support/program.mjs';
+import { makeFolder, onWindows, playerPath, removeFolder, sanitizedBuild, startServer } from '../support/program.mjs';
 import { connectWithin } from '../support/http_client.mjs';
 
 const skip = { skip: onWindows && 'descriptor limits are POSIX ones' };
+// Run out of descriptors, a sanitized build fails in the sanitizers' own
+// checks (they open pipes to test memory): the plain build runs this one.
+const skipRunOut = {
+  skip: (onWindows && 'descriptor limits are POSIX ones') ||
+    (sanitizedBuild && 'the sanitizers need descriptors of their own'),
+};
 const limit = 64;
 const idleCount = 60;
 // Far below the suite's timeout, and far below the idle deadline (60 s) that
@@ -135,7 +141,7 @@ test(`started under a limit of ${limit} descriptors, a fresh request is answered
   }
 });
 
-test('descriptors that run out below the connection cap cost an idle connection, not the fresh request', skip, async () => {
+test('descriptors that run out below the connection cap cost an idle connection, not the fresh request', skipRunOut, async () => {
   // Started with the usual limit, so its cap is far above what is left once
   // the limit is lowered under it: accepting fails before the cap is reached.
   const server = await startServer(dir);
