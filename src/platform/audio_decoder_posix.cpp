@@ -15,6 +15,7 @@
 #include <cstring>
 #include <vector>
 
+#include "platform/library_symbol_posix.hpp"
 #include "platform/audio_decoder.hpp"
 #include "platform/file_reader.hpp"
 
@@ -33,23 +34,16 @@ struct Sndfile {
     decltype(&::sf_strerror) strerror = nullptr;
 };
 
-template <typename Function>
-bool find(void* library, const char* name, Function& into) {
-    void* found = dlsym(library, name);
-    into = std::bit_cast<Function>(found);
-    return found != nullptr;
-}
-
 const Sndfile* sndfile() {
     static const Sndfile* const loaded = []() -> const Sndfile* {
         void* library = dlopen("libsndfile.so.1", RTLD_NOW | RTLD_LOCAL);
         if (library == nullptr) return nullptr;
         static Sndfile functions;
-        const bool all = find(library, "sf_open_virtual", functions.openVirtual) &&
-                         find(library, "sf_close", functions.close) &&
-                         find(library, "sf_readf_short", functions.readShort) &&
-                         find(library, "sf_readf_float", functions.readFloat) &&
-                         find(library, "sf_seek", functions.seek) && find(library, "sf_strerror", functions.strerror);
+        const bool all = findSymbol(library, "sf_open_virtual", functions.openVirtual) &&
+                         findSymbol(library, "sf_close", functions.close) &&
+                         findSymbol(library, "sf_readf_short", functions.readShort) &&
+                         findSymbol(library, "sf_readf_float", functions.readFloat) &&
+                         findSymbol(library, "sf_seek", functions.seek) && findSymbol(library, "sf_strerror", functions.strerror);
         return all ? &functions : nullptr;
     }();
     return loaded;

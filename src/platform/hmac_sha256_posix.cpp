@@ -1,5 +1,7 @@
 #include "platform/hmac_sha256.hpp"
 
+#include "platform/library_symbol_posix.hpp"
+
 #include <dlfcn.h>
 #include <openssl/evp.h>
 #include <openssl/hmac.h>
@@ -18,19 +20,12 @@ struct Crypto {
     decltype(&::EVP_sha256) sha256 = nullptr;
 };
 
-template <typename Function>
-bool find(void* library, const char* name, Function& into) {
-    void* found = dlsym(library, name);
-    into = std::bit_cast<Function>(found);
-    return found != nullptr;
-}
-
 const Crypto* crypto() {
     static const Crypto* const loaded = []() -> const Crypto* {
         void* library = dlopen("libcrypto.so.3", RTLD_NOW | RTLD_LOCAL);
         if (library == nullptr) return nullptr;
         static Crypto functions;
-        const bool all = find(library, "HMAC", functions.hmac) && find(library, "EVP_sha256", functions.sha256);
+        const bool all = findSymbol(library, "HMAC", functions.hmac) && findSymbol(library, "EVP_sha256", functions.sha256);
         return all ? &functions : nullptr;
     }();
     return loaded;
