@@ -7,6 +7,7 @@
 #include "http/query_parameters.hpp"
 #include "http/request_target.hpp"
 #include "site/access_check.hpp"
+#include "site/audio_info_route.hpp"
 #include "site/changes_route.hpp"
 #include "site/host_check.hpp"
 #include "site/redirect_location.hpp"
@@ -205,6 +206,8 @@ http::Response handleRequest(const Site& site, const server::RequestHead& reques
                 return serveConvertedFile(chosen.path, *site.records->current(), fileRequestOf(request));
             } else if constexpr (std::is_same_v<Chosen, route::Peaks>) {
                 return serveWaveform(chosen.path, *site.records->current());
+            } else if constexpr (std::is_same_v<Chosen, route::AudioInfo>) {
+                return audioInfoResponse(chosen.path, *site.records->current());
             } else {
                 return http::notFound();
             }

@@ -4,6 +4,7 @@
 #include "http/percent_encoding.hpp"
 #include "site/audio_route.hpp"
 #include "site/converted_file_handler.hpp"
+#include "site/recording_audio_json.hpp"
 #include "site/redirect_location.hpp"
 
 namespace quellin::site {
@@ -41,7 +42,7 @@ RouteDecision routeRequest(const PathAndQuery& request, std::span<const page::As
         if (!file) return route::NotFound{};
         return route::Audio{std::string(*file)};
     }
-    for (const std::string_view prefix : {playPrefix, peaksPrefix}) {
+    for (const std::string_view prefix : {playPrefix, peaksPrefix, audioInfoPrefix}) {
         if (!path.starts_with(prefix)) continue;
         // The names the file route takes, under this prefix.
         const std::string asFiles = std::string(audioPrefix) + path.substr(prefix.size());
@@ -50,6 +51,7 @@ RouteDecision routeRequest(const PathAndQuery& request, std::span<const page::As
         auto file = audioFilePath(asFiles, rawAsFiles);
         if (!file) return route::NotFound{};
         if (prefix == playPrefix) return route::Play{std::string(*file)};
+        if (prefix == audioInfoPrefix) return route::AudioInfo{std::string(*file)};
         return route::Peaks{std::string(*file)};
     }
     if (path.starts_with(assetPrefix)) {

@@ -7,6 +7,7 @@
 //   "/api/record-columns"  exactly this path: the records as the page fetches them
 //   "/api/session"  exactly this path: a ticket traded for a session token
 //   "/api/page-data"  exactly this path: today, the records' version, the dashboard's figures
+//   "/api/audio/"   how the page plays a recording, by the names of "/files/"
 //   "/files/"       the audio route ("/files" alone is sent to "/files/")
 //   "/assets/"      the page's embedded libraries, by exact path
 //   "/play/"        a recording decoded to 16-bit PCM WAV, by the same names as "/files/"
@@ -48,12 +49,15 @@ struct Play {  // a recording converted to 16-bit PCM WAV
 struct Peaks {  // a recording's waveform
     std::string path;  // decoded, below "/peaks/"
 };
+struct AudioInfo {  // how the page plays a recording
+    std::string path;  // decoded, below "/api/audio/"
+};
 struct NotFound {};
 }  // namespace route
 
 using RouteDecision =
     std::variant<route::BadRequest, route::Redirect, route::Page, route::Records, route::RecordColumns, route::Changes, route::Asset,
-                 route::Audio, route::Play, route::Peaks, route::Session, route::PageData, route::NotFound>;
+                 route::Audio, route::Play, route::Peaks, route::Session, route::PageData, route::AudioInfo, route::NotFound>;
 
 struct PathAndQuery {
     std::string_view rawPath;  // as written in the request, escapes included

@@ -1,22 +1,28 @@
 // "/play/": recordings browsers do not play, decoded to 16-bit PCM WAV and
 // answered as a file: exact length, ranges equal to the same bytes of the
 // whole, conditional requests, the file route's access checks; "/peaks/":
-// the waveform.
+// the waveform; "/api/audio/": how the page plays each listed recording.
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
 import { spawnSync } from 'node:child_process';
+import { writeFileSync } from 'node:fs';
 import { join } from 'node:path';
 import { makeFolder, removeFolder, samplePath, startServer } from '../support/program.mjs';
 import { get } from '../support/raw_http.mjs';
+import { metadata, wav } from '../page/support/recordings.mjs';
+import { unknownCodingWav } from '../page/support/unplayable.mjs';
 
 let dir;
 let server;
 
 before(async () => {
   dir = makeFolder();
-  // rec-0001 GSM 6.10, rec-0002 IMA ADPCM, rec-0003 MS ADPCM, rec-0004 A-law.
-  const run = spawnSync(samplePath, [dir, '--count', '4', '--seconds', '30', '--codings', 'gsm,ima,msadpcm,alaw'], { encoding: 'utf8' });
+  // rec-0001 GSM 6.10, rec-0002 IMA ADPCM, rec-0003 MS ADPCM, rec-0004 A-law, rec-0005 16-bit PCM.
+  const run = spawnSync(samplePath, [dir, '--count', '5', '--seconds', '30', '--codings', 'gsm,ima,msadpcm,alaw,pcm16'], { encoding: 'utf8' });
   assert.equal(run.status, 0, run.stderr);
+  // A listed recording no decoder takes, and one without the recorder's text, which is not listed.
+  writeFileSync(join(dir, 'odd coding.wav'), unknownCodingWav(metadata({ at: '2024/06/01 10:00:00', channel: 'X', caller: '0912' })));
+  writeFileSync(join(dir, 'stray.wav'), wav({ seconds: 1 }));
   server = await startServer(dir);
 });
 
@@ -75,4 +81,33 @@ test('the waveform is 1,000 low and high pairs of the decoded audio', async () =
   assert.ok(waveform.peaks.some((value) => Math.abs(value) > 1000), 'the tones show');
   const again = await get(server, '/peaks/rec-0001.wav');
   assert.equal(again.text, first.text);
+});
+
+test('the audio route says how each listed recording plays', async () => {
+  const cases = [
+    ['rec-0001.wav', { coding: 'GSM 6.10', description: 'GSM 6.10 · ۸ کیلوهرتز · تک\u200Cکاناله', playsAsIs: false, decodable: true, address: '/play/rec-0001.wav' }],
+    ['rec-0005.wav', { coding: 'PCM', playsAsIs: true, decodable: true, address: '/files/rec-0005.wav' }],
+    ['odd%20coding.wav', { coding: '0x0133', playsAsIs: false, decodable: false }],
+  ];
+  for (const [name, expected] of cases) {
+    const answer = await get(server, `/api/audio/${name}`);
+    assert.equal(answer.status, 200, name);
+    assert.equal(answer.headers['content-type'], 'application/json; charset=utf-8');
+    assert.equal(answer.headers['cache-control'], 'no-cache');
+    const info = JSON.parse(Buffer.from(answer.body).toString('utf8'));
+    for (const [member, value] of Object.entries(expected)) assert.equal(info[member], value, `${name}: ${member}`);
+    if (expected.decodable) {
+      assert.ok(Math.abs(info.seconds - 30) < 0.2, `${name}: ${info.seconds} s`);
+    } else {
+      // Neither an address nor, with no frame count in the file, a length.
+      assert.deepEqual(['address' in info, 'seconds' in info], [false, false], name);
+    }
+    // The address it gives is one the server plays.
+    if (info.address) assert.equal((await get(server, info.address, { Range: 'bytes=0-3' })).status, 206, info.address);
+  }
+  // Not a listed recording, not a recording, no credential.
+  for (const path of ['/api/audio/stray.wav', '/api/audio/missing.wav', '/api/audio/notes.txt']) {
+    assert.equal((await get(server, path)).status, 404, path);
+  }
+  assert.equal((await get(server.port, '/api/audio/rec-0001.wav')).status, 403);
 });

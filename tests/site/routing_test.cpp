@@ -25,6 +25,7 @@ std::string describe(const RouteDecision& decision) {
         std::string operator()(const route::Peaks& p) const { return "peaks " + p.path; }
         std::string operator()(const route::Session&) const { return "session"; }
         std::string operator()(const route::PageData&) const { return "page data"; }
+        std::string operator()(const route::AudioInfo& a) const { return "audio info " + a.path; }
         std::string operator()(const route::NotFound&) const { return "404"; }
     };
     return std::visit(Describe{}, decision);
@@ -81,6 +82,11 @@ TEST(Routing, LongestPrefixOnTheDecodedPath) {
         {"/play%2Fa.wav", "404"},
         {"/peaks/a.wav", "peaks a.wav"},
         {"/peaks/a.Wav", "404"},
+        {"/api/audio/sub/a%20b.wav", "audio info sub/a b.wav"},
+        {"/api/audio/a.mp3", "audio info a.mp3"},
+        {"/api/audio/notes.txt", "404"},
+        {"/api/audio/", "404"},
+        {"/api/audio", "page"},
         {"/assets/chart.umd.js", "asset 0"},
         {"/assets/fonts/a.woff2", "asset 1"},
         {"/assets/missing.js", "404"},

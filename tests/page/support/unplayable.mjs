@@ -13,3 +13,11 @@ export function foreignCodecWav(text) {
 export function cutShortWav(text) {
   return Buffer.concat([wav({ seconds: 1 }).subarray(0, 24), Buffer.from(text, 'latin1')]);
 }
+
+// A WAV whose format tag (0x0133) names a coding no decoder here knows; its
+// header is otherwise whole, so its coding can be named.
+export function unknownCodingWav(text) {
+  const bytes = Buffer.from(wav({ seconds: 1, text }));
+  bytes.writeUInt16LE(0x0133, 20);
+  return bytes;
+}
