@@ -58,9 +58,9 @@ export function fillSpeedChoices(select) {
 // error) are ignored.
 export function createAudioController(on) {
   let audio = null;
-  // The current element's recording (its unsigned address) and the signing
-  // of its address under way or done.
-  let path = '';
+  // The current element's recording (its unsigned address, once known; null
+  // when it has none to play) and the signing of its address under way or done.
+  let path = Promise.resolve(null);
   let addressed = Promise.resolve();
   // An aged address whose loading failed is signed again, once until the
   // element has loaded again.
@@ -73,8 +73,8 @@ export function createAudioController(on) {
   // Gives `element` a freshly signed address, keeping its position and
   // playing on if it was playing.
   const address = (element) => {
-    addressed = signedMediaAddress(path).then((signed) => {
-      if (element !== audio) return;
+    addressed = path.then((unsigned) => (unsigned === null ? null : signedMediaAddress(unsigned))).then((signed) => {
+      if (element !== audio || signed === null) return;
       const position = element.currentTime;
       const playing = element.src !== '' && !element.paused;
       element.src = signed;
@@ -113,8 +113,9 @@ export function createAudioController(on) {
       return audio !== null && audio.error !== null;
     },
 
-    // A new element for the recording at `recordingPath` (unsigned), not
-    // started; the former one is paused.
+    // A new element for the recording at `recordingPath` (unsigned; or a
+    // promise of it, null for none), not started; the former one is paused.
+    // The element is there at once; its address follows.
     load(recordingPath) {
       if (audio) audio.pause();
       const element = new Audio();
@@ -130,7 +131,7 @@ export function createAudioController(on) {
       element.addEventListener('timeupdate', fromCurrent(element, () => on.time?.(element.currentTime)));
       element.addEventListener('ended', fromCurrent(element, () => on.ended?.()));
       element.addEventListener('error', failed(element));
-      path = recordingPath;
+      path = Promise.resolve(recordingPath);
       signedAgain = false;
       address(element);
       return element;
@@ -153,7 +154,8 @@ export function createAudioController(on) {
       const element = audio;
       const request = addressed
         .then(() => (element === audio && mediaAddressIsStale(element.src) ? address(element) : undefined))
-        .then(() => (element === audio ? element.play() : undefined));
+        // An element without an address has nothing to play (its window says why).
+        .then(() => (element === audio && element.src !== '' ? element.play() : undefined));
       request.catch((error) => {
         if (element !== audio) return;
         // A pause or a new load came before playback began: nothing failed.

@@ -1,7 +1,9 @@
 // The single-recording player window: one audio element at a time (through
 // its audio controller), a play/stop button, a separate pause that keeps the
 // position, a seek bar with both times, ten-second skips, speed, volume, the
-// recording's details and its download.
+// recording's details, its coding and its downloads (the file, and the WAV it
+// is played from when browsers do not play its coding), a waveform in the
+// seek bar.
 //
 // States: stopped (at the start after a stop, or wherever a seek put it),
 // playing, and paused (the position kept). `isPlaying` is true only while
@@ -21,6 +23,15 @@ import { signedMediaAddress } from './media_address.js';
 import { claimMediaSession, releaseMediaSession, seekActions, setMediaSessionState, setPlayingRecord } from './media_session.js';
 import { attachModalDialogKeys, handleListeningKeys, hideModalDialog, showModalDialog } from './modal_dialog.js';
 import { checkServerNow, SERVER_LOST_MESSAGE } from './live_updates.js';
+import {
+  codingLine,
+  fetchRecordingAudio,
+  isConverted,
+  knownSeconds,
+  playedAddress,
+  undecodableMessage,
+} from './recording_audio.js';
+import { createWaveform } from './waveform.js';
 import { RECORDS, onRecords, recordIndex, recordsArrived } from './records_store.js';
 import { statusBadge } from './templates.js';
 
@@ -33,6 +44,11 @@ let playerPaused = false;
 // The opened record; null before the first opening. Kept as the record, so
 // its position is found again when the records change.
 let playerRecord = null;
+// What the server said of how the opened recording plays (null until it has
+// answered, or when it could not), and why it cannot be played ('' when it can).
+let playerInfo = null;
+let playerUnplayable = '';
+let playerWaveform = null;
 
 const playerAudio = createAudioController({
   loaded(duration) {
@@ -123,7 +139,20 @@ export function openPlayer(idx) {
   currentFilename = rec.Filename ?? '';
   showPlayerMessage('');
 
-  currentAudio = playerAudio.load(fileURL(currentFilename));
+  playerInfo = null;
+  playerUnplayable = '';
+  showCodingLine('');
+  qs('#player-download-wav').classList.add('hidden');
+  const filename = currentFilename;
+  const answer = fetchRecordingAudio(filename);
+  const opened = playerAudio.load(answer.then((info) => playedAddress(info, filename)));
+  currentAudio = opened;
+  playerWaveform.clear();
+  answer.then((info) => {
+    if (currentAudio !== opened) return;
+    showRecordingAudio(info);
+    if (playerUnplayable === '') playerWaveform.show(filename);
+  });
   qs('#volume').value = String(Math.round(listeningSettings.volume * 100));
   qs('#player-speed').value = String(listeningSettings.speed);
 
@@ -142,6 +171,27 @@ export function openPlayer(idx) {
   if (!wasOpen) showModalDialog(modal, qs('#player-dialog'), qs('#play-btn'), { close: closePlayer, keys: playerKeys });
 }
 
+function showCodingLine(text) {
+  const line = qs('#player-coding');
+  line.textContent = text;
+  line.classList.toggle('hidden', text === '');
+}
+
+// The server's answer for the opened recording: its coding, the length until
+// the element knows it, the second download, or why it cannot be played.
+function showRecordingAudio(info) {
+  playerInfo = info;
+  showCodingLine(codingLine(info));
+  qs('#player-download-wav').classList.toggle('hidden', !isConverted(info));
+  if (info !== null && !info.decodable) {
+    playerUnplayable = undecodableMessage(info);
+    stopPlayback();
+    showPlayerMessage(playerUnplayable);
+    return;
+  }
+  updatePlayerUI();
+}
+
 export function closePlayer() {
   stopPlayback();
   hideModalDialog(qs('#player-modal'));
@@ -152,6 +202,10 @@ export function closePlayer() {
 // position after a pause.
 export function startPlayer() {
   if (!currentAudio) return;
+  if (playerUnplayable !== '') {
+    showPlayerMessage(playerUnplayable);
+    return;
+  }
   if (playerAudio.failed) {
     reportUnplayable();
     return;
@@ -196,25 +250,44 @@ export function stopPlayback() {
   announcePlayerState();
 }
 
+// The length shown is the element's once it knows it, the server's before.
 export function updatePlayerUI() {
   const percent = playerTotal && Number.isFinite(playerTotal) ? (playerSeconds / playerTotal) * 100 : 0;
+  const shownTotal = playerTotal || knownSeconds(playerInfo);
   qs('#progress-fill').style.width = percent + '%';
   qs('#time-current').textContent = formatDuration(playerSeconds);
-  qs('#time-total').textContent = formatDuration(playerTotal);
-  describeProgressSlider(qs('#progress-bar'), playerSeconds, playerTotal);
+  qs('#time-total').textContent = formatDuration(shownTotal);
+  describeProgressSlider(qs('#progress-bar'), playerSeconds, shownTotal);
+  playerWaveform?.progress(percent / 100);
 }
 
-export async function downloadCurrent() {
-  if (!currentFilename) return;
-  const filename = currentFilename;
+async function download(address, savedAs, shown) {
   const link = document.createElement('a');
-  link.href = await signedMediaAddress(fileURL(filename));
-  // A recording in a sub-folder ("2024/07/call.wav") is saved as call.wav.
-  link.download = filename.slice(filename.lastIndexOf('/') + 1);
+  link.href = await signedMediaAddress(address);
+  link.download = savedAs;
   document.body.appendChild(link);
   link.click();
   link.remove();
-  showToast('در حال دانلود: ' + filename);
+  showToast('در حال دانلود: ' + shown);
+}
+
+// A recording in a sub-folder ("2024/07/call.wav") is saved as call.wav.
+const baseName = (filename) => filename.slice(filename.lastIndexOf('/') + 1);
+
+// The original bytes.
+export async function downloadCurrent() {
+  if (!currentFilename) return;
+  await download(fileURL(currentFilename), baseName(currentFilename), currentFilename);
+}
+
+// The 16-bit PCM WAV a converted recording is played from, saved beside the
+// original under another name: "call.wav" as "call-pcm.wav".
+export async function downloadConverted() {
+  if (!currentFilename || !isConverted(playerInfo)) return;
+  const name = baseName(currentFilename);
+  const dot = name.lastIndexOf('.');
+  const savedAs = (dot > 0 ? name.slice(0, dot) : name) + '-pcm.wav';
+  await download(playerInfo.address, savedAs, savedAs);
 }
 
 // After a skip or a seek: the display shows the new position at once.
@@ -257,12 +330,14 @@ export function attachPlayerButtons() {
   qs('#play-btn').addEventListener('click', togglePlay);
   qs('#player-pause').addEventListener('click', togglePause);
   qs('#player-download').addEventListener('click', downloadCurrent);
+  qs('#player-download-wav').addEventListener('click', downloadConverted);
 }
 
 export function attachPlayerControls() {
   qs('#skip-back').addEventListener('click', () => skipPlayer(-SEEK_STEP_SECONDS));
   qs('#skip-fwd').addEventListener('click', () => skipPlayer(SEEK_STEP_SECONDS));
   qs('#progress-bar').addEventListener('click', seekPlayer);
+  playerWaveform = createWaveform(qs('#progress-bar'));
   const volume = qs('#volume');
   volume.value = String(Math.round(listeningSettings.volume * 100));
   volume.addEventListener('input', () => playerAudio.setVolume(volume.value / 100));
@@ -273,10 +348,11 @@ export function attachPlayerControls() {
   attachModalDialogKeys();
 }
 
-expose({ openPlayer, closePlayer, togglePlay, togglePause, stopPlayback, updatePlayerUI, downloadCurrent });
+expose({ openPlayer, closePlayer, togglePlay, togglePause, stopPlayback, updatePlayerUI, downloadCurrent, downloadConverted });
 exposeVariable('playerSeconds', () => playerSeconds);
 exposeVariable('playerTotal', () => playerTotal);
 exposeVariable('isPlaying', () => isPlaying);
 exposeVariable('currentAudio', () => currentAudio);
 exposeVariable('currentFilename', () => currentFilename);
+exposeVariable('playerInfo', () => playerInfo);
 exposeVariable('playerRecordIndex', () => recordIndex(playerRecord));

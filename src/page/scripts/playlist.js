@@ -1,6 +1,8 @@
 // Play-all playlist: plays the filtered recordings one after another in its
 // own window, with its own audio element (through its audio controller) and
-// state. An item that cannot be played is marked and skipped.
+// state. An item that cannot be played (the server says its coding cannot be
+// decoded, or the element fails) is marked and skipped. The seek bar shows
+// the item's waveform.
 import {
   AUDIO_REFUSED_MESSAGE,
   createAudioController,
@@ -9,10 +11,12 @@ import {
   listeningSettings,
 } from './audio_controller.js';
 import { expose, exposeVariable } from './globals.js';
-import { fileURL, formatDuration, qs, showToast, toFarsiGrouped } from './helpers.js';
+import { formatDuration, qs, showToast, toFarsiGrouped } from './helpers.js';
 import { claimMediaSession, releaseMediaSession, seekActions, setMediaSessionState, setPlayingRecord } from './media_session.js';
 import { handleListeningKeys, hideModalDialog, showModalDialog } from './modal_dialog.js';
 import { filteredRecordings } from './records_store.js';
+import { fetchRecordingAudio, knownSeconds, playedAddress, undecodableMessage } from './recording_audio.js';
+import { createWaveform } from './waveform.js';
 import { playlistItem as playlistItemHTML, shownNumber, statusBadge } from './templates.js';
 
 let plList = [];
@@ -23,6 +27,9 @@ let plTotal = 0;
 let plPlaying = false;
 // Positions in plList of the items that could not be played.
 let plFailed = new Set();
+let plWaveform = null;
+// The server's answer for the current item (recording_audio.js), or null.
+let plInfo = null;
 
 const playlistAudio = createAudioController({
   loaded(duration) {
@@ -43,16 +50,23 @@ const playlistAudio = createAudioController({
       showPlaylistMessage(AUDIO_REFUSED_MESSAGE);
       return;
     }
-    markPlaylistItemFailed(plIndex);
-    showPlaylistMessage('ضبط ' + toFarsiGrouped(plIndex + 1) + ' پخش نشد و کنار گذاشته شد؛ فایل در دسترس نیست، ناقص است یا مرورگر قالب آن را پشتیبانی نمی‌کند.');
-    if (plPlaying) {
-      plIndex++;
-      startPlaylistTrack();
-    } else {
-      pausePlaylist();
-    }
+    skipFailedItem(UNPLAYABLE_REASON);
   },
 });
+
+const UNPLAYABLE_REASON = 'فایل در دسترس نیست، ناقص است یا مرورگر قالب آن را پشتیبانی نمی‌کند.';
+
+// Marks the current item, says why, and goes on to the next while playing.
+function skipFailedItem(reason) {
+  markPlaylistItemFailed(plIndex);
+  showPlaylistMessage('ضبط ' + toFarsiGrouped(plIndex + 1) + ' پخش نشد و کنار گذاشته شد؛ ' + reason);
+  if (plPlaying) {
+    plIndex++;
+    startPlaylistTrack();
+  } else {
+    pausePlaylist();
+  }
+}
 
 // The list whose items playlist-items holds, how many of them are drawn, and
 // the item drawn as current. A new track of the same list only moves the
@@ -141,7 +155,22 @@ export function startPlaylistTrack() {
     return;
   }
   const record = plList[plIndex];
-  plAudio = playlistAudio.load(fileURL(record.Filename));
+  const filename = record.Filename ?? '';
+  const answer = fetchRecordingAudio(filename);
+  const loaded = playlistAudio.load(answer.then((info) => playedAddress(info, filename)));
+  plAudio = loaded;
+  plInfo = null;
+  answer.then((info) => {
+    if (plAudio !== loaded) return;
+    plInfo = info;
+    if (info !== null && !info.decodable) {
+      skipFailedItem(info.coding ? undecodableMessage(info) : UNPLAYABLE_REASON);
+    } else {
+      updatePlaylistUI();
+      plWaveform.show(filename);
+    }
+  });
+  plWaveform.clear();
   qs('#pl-current').textContent = shownNumber(record);
   qs('#pl-dir').innerHTML = statusBadge(record.Dir ?? '');
   qs('#pl-channel').textContent = record.Channel ?? '';
@@ -230,12 +259,15 @@ export function updatePlaylistStatus() {
   announcePlaylistState();
 }
 
+// The length shown is the element's once it knows it, the server's before.
 export function updatePlaylistUI() {
   const percent = plTotal ? (plSeconds / plTotal) * 100 : 0;
+  const shownTotal = plTotal || knownSeconds(plInfo);
   qs('#pl-progress-fill').style.width = percent + '%';
   qs('#pl-time-current').textContent = formatDuration(plSeconds);
-  qs('#pl-time-total').textContent = formatDuration(plTotal);
-  describeProgressSlider(qs('#pl-progress-bar'), plSeconds, plTotal);
+  qs('#pl-time-total').textContent = formatDuration(shownTotal);
+  describeProgressSlider(qs('#pl-progress-bar'), plSeconds, shownTotal);
+  plWaveform?.progress(percent / 100);
 }
 
 export function finishPlaylist() {
@@ -248,6 +280,7 @@ export function finishPlaylist() {
 
 export function closePlaylist() {
   playlistAudio.unload();
+  plWaveform.clear();
   plAudio = null;
   plPlaying = false;
   plIndex = 0;
@@ -290,6 +323,7 @@ export function attachPlaylistHandlers() {
   qs('#pl-prev').addEventListener('click', playlistPrevious);
   qs('#pl-next').addEventListener('click', playlistNext);
   qs('#pl-progress-bar').addEventListener('click', seekPlaylist);
+  plWaveform = createWaveform(qs('#pl-progress-bar'));
   const volume = qs('#pl-volume');
   volume.value = String(Math.round(listeningSettings.volume * 100));
   volume.addEventListener('input', () => playlistAudio.setVolume(volume.value / 100));
