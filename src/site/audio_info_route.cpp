@@ -7,11 +7,12 @@
 namespace quellin::site {
 
 http::Response audioInfoResponse(std::string_view listedName, const RecordsSnapshot& listed) {
-    if (!listed.positionOf(listedName)) return http::notFound();
     // A name that is not valid UTF-8 is listed in another form than the file's.
     const RealNames& realNames = listed.realNames();
     const auto real = realNames.find(std::string(listedName));
-    auto opened = openBelowFolder(real != realNames.end() ? std::string_view(real->second) : listedName, listed);
+    const std::string_view fileName = real != realNames.end() ? std::string_view(real->second) : listedName;
+    if (!listed.positionOf(fileName)) return http::notFound();
+    auto opened = openBelowFolder(fileName, listed);
     if (!opened) return std::move(opened.error());
     if (opened->file.kind() != platform::FileKind::Regular) return http::notFound();
 

@@ -106,6 +106,17 @@ http::Response unstored(http::Response response) {
     return response;
 }
 
+// A recording route's answer; a name it did not find that the snapshot lists
+// in another form than the file's (not valid UTF-8) is tried by the real one.
+template <class Serve>
+http::Response servedByListedName(const std::string& path, const RecordsSnapshot& snapshot, Serve serve) {
+    http::Response response = serve(std::string_view(path));
+    if (response.status != 404) return response;
+    const RealNames& realNames = snapshot.realNames();
+    if (auto real = realNames.find(path); real != realNames.end()) return serve(std::string_view(real->second));
+    return response;
+}
+
 // Every redirect, the routes' and the file handler's: no credential in the
 // address it sends the browser to, and not kept by the browser.
 http::Response sentOn(http::Response response) {
@@ -194,18 +205,18 @@ http::Response handleRequest(const Site& site, const server::RequestHead& reques
             } else if constexpr (std::is_same_v<Chosen, route::Audio>) {
                 std::string_view query = target->hasQuery ? target->query : "";
                 auto snapshot = site.records->current();
-                http::Response response = serveStaticFile(chosen.path, *snapshot, fileRequestOf(request), query);
-                if (response.status == 404) {
-                    const RealNames& realNames = snapshot->realNames();
-                    if (auto real = realNames.find(chosen.path); real != realNames.end()) {
-                        response = serveStaticFile(real->second, *snapshot, fileRequestOf(request), query);
-                    }
-                }
-                return response;
+                return servedByListedName(chosen.path, *snapshot, [&](std::string_view path) {
+                    return serveStaticFile(path, *snapshot, fileRequestOf(request), query);
+                });
             } else if constexpr (std::is_same_v<Chosen, route::Play>) {
-                return serveConvertedFile(chosen.path, *site.records->current(), fileRequestOf(request));
+                auto snapshot = site.records->current();
+                return servedByListedName(chosen.path, *snapshot, [&](std::string_view path) {
+                    return serveConvertedFile(path, *snapshot, fileRequestOf(request));
+                });
             } else if constexpr (std::is_same_v<Chosen, route::Peaks>) {
-                return serveWaveform(chosen.path, *site.records->current());
+                auto snapshot = site.records->current();
+                return servedByListedName(chosen.path, *snapshot,
+                                          [&](std::string_view path) { return serveWaveform(path, *snapshot); });
             } else if constexpr (std::is_same_v<Chosen, route::AudioInfo>) {
                 return audioInfoResponse(chosen.path, *site.records->current());
             } else {

@@ -287,6 +287,11 @@ test('a name that is not valid UTF-8 is listed with U+FFFD and served under that
   assert.equal((await get(client, '/files/%E4%E1%201.wav')).text, record(2));
   // A signature covers the listed name.
   assert.equal((await get(anonymous(), signedPath(server, `/files/${listed}`))).text, record(2));
+  // The other recording routes find the file by its listed name too (it holds no audio).
+  const audio = await get(client, `/api/audio/${encodeURIComponent(listed)}`);
+  assert.equal(audio.status, 200, audio.text);
+  assert.deepEqual(JSON.parse(audio.text), { coding: '', decodable: false });
+  for (const route of ['/play/', '/peaks/']) assert.equal((await get(client, `${route}${encodeURIComponent(listed)}`)).status, 415, route);
 });
 
 // The name map follows the folder as the list does.
