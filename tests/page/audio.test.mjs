@@ -7,7 +7,7 @@ import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
 import { spawnSync } from 'node:child_process';
 import { makeFolder, removeFolder, samplePath, startServer } from '../support/program.mjs';
-import { launchBrowser, openPage, pageAddress, showView } from './support/browser.mjs';
+import { launchBrowser, openPage, pageAddress, screenshot, showView } from './support/browser.mjs';
 import { eventTime, metadata } from './support/recordings.mjs';
 import { unknownCodingWav } from './support/unplayable.mjs';
 
@@ -119,6 +119,7 @@ test('a converted recording downloads as it is and as its WAV; its waveform is d
     return [at(0.5), at(0.9)];
   });
   assert.deepEqual(colours, [[0x36, 0xa7, 0xf6, 255], [0x64, 0x74, 0x8b, 255]]);
+  await screenshot(page, 'player-waveform');
   // The keys of the bar still move it.
   await page.focus('#progress-bar');
   await page.keyboard.press('Home');

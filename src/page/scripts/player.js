@@ -171,9 +171,16 @@ export function openPlayer(idx) {
   if (!wasOpen) showModalDialog(modal, qs('#player-dialog'), qs('#play-btn'), { close: closePlayer, keys: playerKeys });
 }
 
+// Each part of the line isolated, so that a coding's Latin name ("GSM 6.10")
+// does not pull the figures beside it out of their right-to-left order.
 function showCodingLine(text) {
   const line = qs('#player-coding');
-  line.textContent = text;
+  const parts = text === '' ? [] : text.split(' · ');
+  line.replaceChildren(...parts.flatMap((part, i) => {
+    const isolated = document.createElement('bdi');
+    isolated.textContent = part;
+    return i === 0 ? [isolated] : [' · ', isolated];
+  }));
   line.classList.toggle('hidden', text === '');
 }
 
