@@ -19,6 +19,32 @@ bool staysLiteral(unsigned char c) {
     }
 }
 
+// What encodeURIComponent leaves as it is.
+bool componentLiteral(unsigned char c) {
+    if ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9')) return true;
+    switch (c) {
+        case '-': case '_': case '.': case '!': case '~': case '*': case '\'': case '(': case ')':
+            return true;
+        default:
+            return false;
+    }
+}
+
+std::string encodedWhere(std::string_view path, bool (*literal)(unsigned char)) {
+    std::string encoded;
+    encoded.reserve(path.size());
+    for (char c : path) {
+        auto byte = static_cast<unsigned char>(c);
+        if (literal(byte)) {
+            encoded += c;
+        } else {
+            encoded += '%';
+            appendHexByte(encoded, byte, HexLetters::Upper);
+        }
+    }
+    return encoded;
+}
+
 }  // namespace
 
 std::optional<std::string> percentDecode(std::string_view raw) {
@@ -40,19 +66,10 @@ std::optional<std::string> percentDecode(std::string_view raw) {
     return decoded;
 }
 
-std::string percentEncodePath(std::string_view path) {
-    std::string encoded;
-    encoded.reserve(path.size());
-    for (char c : path) {
-        auto byte = static_cast<unsigned char>(c);
-        if (staysLiteral(byte)) {
-            encoded += c;
-        } else {
-            encoded += '%';
-            appendHexByte(encoded, byte, HexLetters::Upper);
-        }
-    }
-    return encoded;
+std::string percentEncodePath(std::string_view path) { return encodedWhere(path, staysLiteral); }
+
+std::string percentEncodeSegments(std::string_view path) {
+    return encodedWhere(path, [](unsigned char c) { return c == '/' || componentLiteral(c); });
 }
 
 }  // namespace quellin::http

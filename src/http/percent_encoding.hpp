@@ -16,4 +16,9 @@ std::optional<std::string> percentDecode(std::string_view raw);
 // spaces, controls, non-ASCII), so the result decodes back to `path`.
 std::string percentEncodePath(std::string_view path);
 
+// Each segment of `path` as the page's encodeURIComponent writes it (every
+// byte but letters, digits and "-_.!~*'()" escaped), the "/" between them
+// kept: the form of the addresses the page makes itself.
+std::string percentEncodeSegments(std::string_view path);
+
 }  // namespace quellin::http

@@ -52,7 +52,7 @@ std::string recordingAudioJson(std::string_view listedName, const std::optional<
     appendBool(out, "decodable", decodable);
     if (decodable) {
         appendMember(out, "address");
-        appendJsonString(out, http::percentEncodePath(std::string(asIs ? audioPrefix : playPrefix) + std::string(listedName)));
+        appendJsonString(out, http::percentEncodeSegments(std::string(asIs ? audioPrefix : playPrefix) + std::string(listedName)));
     }
     if (format->frames && format->sampleRate > 0) appendSeconds(out, *format->frames, format->sampleRate);
     return out + "}";

@@ -43,5 +43,14 @@ TEST(PercentEncodePath, EscapesWhatAPathCannotCarryAndRoundTrips) {
     EXPECT_EQ(percentDecode(percentEncodePath(every)), every);
 }
 
+TEST(PercentEncodeSegments, WritesEachSegmentAsTheBrowsersComponentEncodingDoes) {
+    EXPECT_EQ(percentEncodeSegments("/files/sub/a b#1 50% ?.wav"), "/files/sub/a%20b%231%2050%25%20%3F.wav");
+    EXPECT_EQ(percentEncodeSegments("/a-b_c.~d!*'()/e:f@g;h=i&j+k,l$"), "/a-b_c.~d!*'()/e%3Af%40g%3Bh%3Di%26j%2Bk%2Cl%24");
+    EXPECT_EQ(percentEncodeSegments("/\xD8\xB3\x01"), "/%D8%B3%01");
+    std::string every;
+    for (int byte = 1; byte < 256; ++byte) every += static_cast<char>(byte);
+    EXPECT_EQ(percentDecode(percentEncodeSegments(every)), every);
+}
+
 }  // namespace
 }  // namespace quellin::http

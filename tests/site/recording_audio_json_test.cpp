@@ -32,10 +32,11 @@ TEST(RecordingAudioJson, SaysHowEachCodingPlays) {
         {"rec-0001.wav", wav(audio::Coding::Gsm610, 0x31, 0, 160000), true,
          R"({"coding":"GSM 6.10","description":"GSM 6.10 · ۸ کیلوهرتز · تک‌کاناله","playsAsIs":false,)"
          R"("decodable":true,"address":"/play/rec-0001.wav","seconds":20})"},
-        // Played as it is, whatever the decoder says; the name encoded, the length fractional.
-        {"sub/a b#.wav", wav(audio::Coding::Pcm, 1, 16, 12345), false,
+        // Played as it is, whatever the decoder says; the name encoded as the page
+        // encodes it, the length fractional.
+        {"sub/a b#&.wav", wav(audio::Coding::Pcm, 1, 16, 12345), false,
          R"({"coding":"PCM","description":"PCM ۱۶ بیتی · ۸ کیلوهرتز · تک‌کاناله","playsAsIs":true,)"
-         R"("decodable":true,"address":"/files/sub/a%20b%23.wav","seconds":1.543})"},
+         R"("decodable":true,"address":"/files/sub/a%20b%23%26.wav","seconds":1.543})"},
         // No frame count: no length.
         {"call.mp3", mp3, false,
          R"({"coding":"MP3","description":"MP3 · ۳۲ کیلوبیت بر ثانیه · ۸ کیلوهرتز · تک‌کاناله","playsAsIs":true,)"
