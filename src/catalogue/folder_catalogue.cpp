@@ -111,6 +111,7 @@ Result<FirstLook> FolderCatalogue::firstLook() {
     platform::reserveLarge(taken.files, listing->names.size());
     taken.files.resize(listing->names.size());
     for (std::size_t i = 0; i < taken.files.size(); ++i) taken.files[i].name = std::move(listing->names[i]);
+    listing->names = std::vector<std::string>();
     forEachOnAllCores(taken.files.size(), [this, &taken](std::size_t i) {
         taken.files[i].status = statusOf(folder_, taken.files[i].name);
     });
@@ -166,14 +167,14 @@ LookResult FolderCatalogue::look() {
     for (std::string& name : listing->names) {
         for (; known != files_.end() && known->first < name; ++known) taken.vanished.push_back(known);
         const bool isKnown = known != files_.end() && known->first == name;
-        if (isKnown && !recentlyChanged(known->second.status, now) && !waiting_.contains(name) &&
+        if (isKnown && !recentlyChanged(known->second.status.status(), now) && !waiting_.contains(name) &&
             hash(name) % sweepLooks != sweep) {
             ++known;
             continue;
         }
         auto status = statusOf(folder_, name);
         if (isKnown) {
-            const bool same = known->second.status == status;
+            const bool same = known->second.status.status() == status;
             ++known;
             if (same) continue;
         }
@@ -204,7 +205,7 @@ LookResult FolderCatalogue::takeIn(Taken& taken, platform::FileTime now) {
     for (const Taken::File& file : taken.files)
         if (!file.kept) toRead.push_back(file.name);
     std::vector<Result<Record>> outcomes = folder_.read(toRead);
-    toRead = {};
+    toRead = std::vector<std::string>();
 
     // What leaves the ordered records (by position) and what joins them.
     struct Joining {
@@ -217,41 +218,50 @@ LookResult FolderCatalogue::takeIn(Taken& taken, platform::FileTime now) {
     std::vector<Joining> joining;
     joining.reserve(taken.files.size());
     const auto recordAt = [this](const KnownFile& known, const std::string& name) -> std::optional<std::size_t> {
-        if (!known.timestamp) return std::nullopt;
-        return positionOf(*known.timestamp, &name);
+        if (!known.hasRecord) return std::nullopt;
+        return positionOf(known.timestamp, &name);
     };
-    const auto worthKeeping = [](const KnownFile& known) { return known.timestamp || !known.keptReason.empty(); };
+    const auto keepReason = [](KnownFile& known, std::string_view reason) {
+        if (!reason.empty()) known.keptReason = std::make_unique<const std::string>(reason);
+    };
+    const auto takeRecord = [](KnownFile& known, std::int64_t timestamp) {
+        known.timestamp = timestamp;
+        known.hasRecord = true;
+    };
 
     std::size_t read = 0;
     for (Taken::File& file : taken.files) {
-        KnownFile next{file.status, std::nullopt, {}, trustedStatus(file.status, now)};
+        KnownFile next;
+        next.status = PackedFileStatus(file.status);
+        next.trusted = trustedStatus(file.status, now);
         const Record* after = nullptr;
         std::size_t readAt = 0;
         if (file.kept) {
             const IndexView::Glance glance = taken.index->glance(*file.kept);
-            next.timestamp = glance.timestamp;
-            if (!glance.timestamp) {
-                next.keptReason = glance.skipReason;
+            if (glance.timestamp) {
+                takeRecord(next, *glance.timestamp);
+            } else {
+                keepReason(next, glance.skipReason);
                 addSkipLine(result.skipLines, file.name, glance.skipReason);
             }
         } else {
             readAt = read++;
             Result<Record>& outcome = outcomes[readAt];
             if (outcome) {
-                next.timestamp = outcome->Timestamp;
+                takeRecord(next, outcome->Timestamp);
                 after = &*outcome;
             } else {
-                if (isNoMetadata(outcome.error())) next.keptReason = outcome.error().message;
+                if (isNoMetadata(outcome.error())) keepReason(next, outcome.error().message);
                 addSkipLine(result.skipLines, file.name, outcome.error().message);
             }
-            if (next.trusted && worthKeeping(next)) indexStale_ = true;
+            if (next.trusted && next.worthKeeping()) indexStale_ = true;
         }
 
         auto known = files_.lower_bound(file.name);
         if (known == files_.end() || known->first != file.name) {
             known = files_.emplace_hint(known, std::move(file.name), std::move(next));
         } else {
-            if (known->second.trusted && worthKeeping(known->second)) indexStale_ = true;
+            if (known->second.trusted && known->second.worthKeeping()) indexStale_ = true;
             const std::optional<std::size_t> before = recordAt(known->second, known->first);
             const Record* was = before ? &(*records_)[*before] : nullptr;
             if (was != nullptr && after != nullptr && *was == *after) {
@@ -261,14 +271,17 @@ LookResult FolderCatalogue::takeIn(Taken& taken, platform::FileTime now) {
             if (before) leaving.push_back(*before);
             noteChange(was, after, result);
             known->second = std::move(next);
-            if (known->second.timestamp) joining.push_back({*known->second.timestamp, &known->first, file.kept, readAt});
+            if (known->second.hasRecord) joining.push_back({known->second.timestamp, &known->first, file.kept, readAt});
             continue;
         }
         noteChange(nullptr, after, result);
-        if (known->second.timestamp) joining.push_back({*known->second.timestamp, &known->first, file.kept, readAt});
+        if (known->second.hasRecord) joining.push_back({known->second.timestamp, &known->first, file.kept, readAt});
     }
+    // Their names are keys of files_ now: the list goes before the records
+    // are made, when a start holds the most.
+    taken.files = std::vector<Taken::File>();  // "= {}" would keep the memory
     for (const Files::iterator& gone : taken.vanished) {
-        if (gone->second.trusted && worthKeeping(gone->second)) indexStale_ = true;
+        if (gone->second.trusted && gone->second.worthKeeping()) indexStale_ = true;
         if (const auto before = recordAt(gone->second, gone->first)) {
             leaving.push_back(*before);
             noteChange(&(*records_)[*before], nullptr, result);
@@ -353,9 +366,9 @@ std::vector<IndexEntry> FolderCatalogue::indexEntries() const {
     std::vector<IndexEntry> entries;
     entries.reserve(files_.size() + otherEntries_.size());
     for (const auto& [name, known] : files_) {
-        if (!known.trusted || !(known.timestamp || !known.keptReason.empty())) continue;
-        IndexEntry entry{name, *known.status, std::nullopt, known.keptReason};
-        if (known.timestamp) entry.record = (*records_)[positionOf(*known.timestamp, &name)];
+        if (!known.trusted || !known.worthKeeping()) continue;
+        IndexEntry entry{name, *known.status.status(), std::nullopt, known.keptReason ? *known.keptReason : std::string()};
+        if (known.hasRecord) entry.record = (*records_)[positionOf(known.timestamp, &name)];
         entries.push_back(std::move(entry));
     }
     if (!otherEntries_.empty()) {

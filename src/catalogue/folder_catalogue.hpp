@@ -19,6 +19,7 @@
 
 #include "catalogue/folder.hpp"
 #include "catalogue/index_file.hpp"
+#include "catalogue/packed_file_status.hpp"
 #include "common/command_line.hpp"
 
 namespace quellin {
@@ -81,11 +82,20 @@ public:
     std::size_t knownFiles() const { return files_.size(); }
 
 private:
+    // Kept for every file found, so kept small: the few files that yield no
+    // record for a reason of their content hold that reason on the heap.
     struct KnownFile {
-        std::optional<platform::FileStatus> status;  // nothing when it could not be taken
-        std::optional<std::int64_t> timestamp;  // its record's, when it yields one
-        std::string keptReason;  // why it yields none, when that is its content's doing
-        bool trusted = false;    // its status was taken long enough after its last change
+        PackedFileStatus status;  // empty when it could not be taken
+        std::int64_t timestamp = 0;  // its record's, when hasRecord
+        std::unique_ptr<const std::string> keptReason;  // why it yields none, when that is its content's doing
+        bool hasRecord = false;
+        bool trusted = false;  // its status was taken long enough after its last change
+
+        std::optional<std::int64_t> recordTimestamp() const {
+            return hasRecord ? std::optional<std::int64_t>(timestamp) : std::nullopt;
+        }
+        // Whether the index keeps an entry for it.
+        bool worthKeeping() const { return hasRecord || keptReason; }
     };
     using Files = std::map<std::string, KnownFile, std::less<>>;
     struct Waiting {

@@ -46,15 +46,21 @@ RecordsSnapshot::RecordsSnapshot(std::uint64_t version, std::string todayJalali,
 
 std::optional<std::size_t> RecordsSnapshot::positionOf(std::string_view filename) const {
     // Made on the first look-up, after the start rather than before it.
-    makeOnce(byFilenameOnce_, [this] {
-        const std::vector<Record>& records = *records_;
+    const std::vector<Record>& records = *records_;
+    makeOnce(byFilenameOnce_, [this, &records] {
         byFilename_.reserve(records.size());
         for (std::size_t i = 0; i < records.size(); ++i)
-            if (!records[i].Filename.empty()) byFilename_.emplace(records[i].Filename, i);
+            if (!records[i].Filename.empty()) byFilename_.push_back(static_cast<std::uint32_t>(i));
+        std::stable_sort(byFilename_.begin(), byFilename_.end(), [&records](std::uint32_t a, std::uint32_t b) {
+            return records[a].Filename < records[b].Filename;
+        });
     });
-    const auto found = byFilename_.find(filename);
-    if (found == byFilename_.end()) return std::nullopt;
-    return found->second;
+    const auto found = std::lower_bound(byFilename_.begin(), byFilename_.end(), filename,
+                                        [&records](std::uint32_t position, std::string_view name) {
+                                            return std::string_view(records[position].Filename) < name;
+                                        });
+    if (found == byFilename_.end() || records[*found].Filename != filename) return std::nullopt;
+    return *found;
 }
 
 const RealNames& RecordsSnapshot::realNames() const {
@@ -67,10 +73,7 @@ const std::string& RecordsSnapshot::pageData() const {
     return pageData_;
 }
 
-const std::string& RecordsSnapshot::recordsJSON() const {
-    makeOnce(jsonOnce_, [this] { json_ = encodeRecords(*records_, JsonLayout::Indented); });
-    return json_;
-}
+std::string RecordsSnapshot::recordsJSON() const { return encodeRecords(*records_, JsonLayout::Indented); }
 
 const std::string& RecordsSnapshot::recordColumns() const {
     makeOnce(columnsOnce_, [this] { columns_ = encodeRecordColumns(*records_, version_); });

@@ -11,7 +11,6 @@
 #include <span>
 #include <string>
 #include <string_view>
-#include <unordered_map>
 #include <vector>
 
 #include "catalogue/folder_catalogue.hpp"
@@ -35,25 +34,27 @@ public:
     // first use, so a recording added while serving plays by its listed name.
     const RealNames& realNames() const;
 
-    // The page's first data (page_data.hpp), the indented JSON and the
-    // columns the page fetches, each made on first use only.
+    // The page's first data (page_data.hpp) and the columns the page
+    // fetches, each made on first use only and kept.
     const std::string& pageData() const;
-    const std::string& recordsJSON() const;
     const std::string& recordColumns() const;
+    // The indented JSON, made for each request: it is asked for rarely, and
+    // kept it would be the largest copy of the records.
+    std::string recordsJSON() const;
 
 private:
     std::uint64_t version_;
     std::string todayJalali_;
     SharedRecords records_;
     mutable std::once_flag byFilenameOnce_;
-    mutable std::unordered_map<std::string_view, std::size_t> byFilename_;
+    // Positions of the named records in byte order of Filename, the lowest
+    // position first among equal names: four bytes a record.
+    mutable std::vector<std::uint32_t> byFilename_;
     mutable std::once_flag realNamesOnce_;
     mutable RealNames realNames_;
     mutable std::once_flag pageDataOnce_;
-    mutable std::once_flag jsonOnce_;
     mutable std::once_flag columnsOnce_;
     mutable std::string pageData_;
-    mutable std::string json_;
     mutable std::string columns_;
 };
 

@@ -186,10 +186,10 @@ http::Response handleRequest(const Site& site, const server::RequestHead& reques
                 response.keepAlive = std::move(snapshot);
                 return response;
             } else if constexpr (std::is_same_v<Chosen, route::Records>) {
-                auto snapshot = site.records->current();
-                http::Response response = unstored(prepared("application/json; charset=utf-8", snapshot->recordsJSON()));
-                response.keepAlive = std::move(snapshot);
-                return response;
+                http::Response response;
+                response.add("Content-Type", "application/json; charset=utf-8");
+                response.body.emplace_back(site.records->current()->recordsJSON());  // made for this answer
+                return unstored(std::move(response));
             } else if constexpr (std::is_same_v<Chosen, route::RecordColumns>) {
                 auto snapshot = site.records->current();
                 http::Response response = unstored(prepared("application/json; charset=utf-8", snapshot->recordColumns()));

@@ -64,6 +64,20 @@ TEST(CurrentRecords, AClientFarBehindGetsTheWholeListAndTheHistoryStaysBounded) 
     EXPECT_EQ(records.changesSince(5000).find("\"reset\""), std::string::npos);
 }
 
+// The files the routes serve are found by name in a list that is newest
+// first, not in name order: a repeated name leads to its first record, and
+// the unnamed records to none.
+TEST(CurrentRecords, EachNamedRecordIsFoundByItsFilename) {
+    const CurrentRecords records({record("m.wav", 60), record("", 50), record("b.wav", 40), record("z.wav", 30),
+                                  record("b.wav", 20), record("a.wav", 10)},
+                                 "today", 1);
+    const auto snapshot = records.current();
+    const std::vector<std::pair<std::string, std::optional<std::size_t>>> cases = {
+        {"m.wav", 0}, {"b.wav", 2}, {"z.wav", 3}, {"a.wav", 5}, {"", std::nullopt}, {"c.wav", std::nullopt},
+        {"b.wa", std::nullopt}, {"zz.wav", std::nullopt}};
+    for (const auto& [name, position] : cases) EXPECT_EQ(snapshot->positionOf(name), position) << name;
+}
+
 // A name that is not valid UTF-8 is found by its listed form in the list it
 // belongs to, the start-up one or a later one.
 TEST(CurrentRecords, EachListLeadsItsListedNamesToTheFiles) {
