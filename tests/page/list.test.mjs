@@ -4,7 +4,7 @@
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import { readFileSync } from 'node:fs';
-import { openPage, openRecordingsView, assertNoProblems, servePage, goToPage, reloadPage, pageAddress } from './support/browser.mjs';
+import { openPage, openRecordingsView, assertNoProblems, servePage, goToPage, reloadPage, pageAddress, pickTodayInCalendar } from './support/browser.mjs';
 import { wav, metadata, eventTime, persian } from './support/recordings.mjs';
 
 // 30 recordings, newest first: record i is RECORDS[i]. Records 0-2 are from
@@ -162,10 +162,7 @@ test('date range: presets from today, a chosen range, and the other filters with
 
   // The date picker writes its day into the field and the list follows.
   await page.fill('#rec-date-to', '');
-  await page.fill('#rec-date-from', '');
-  await page.click('#rec-date-from');
-  await page.waitForSelector('jdp-container .jdp-btn-today', { state: 'visible' });
-  await page.click('jdp-container .jdp-btn-today');
+  await pickTodayInCalendar(page, '#rec-date-from');
   // Written in Persian digits, as the page writes every number.
   assert.equal(await page.inputValue('#rec-date-from'), await page.evaluate(() => currentToday()));
   assert.deepEqual(await shown(page), [0, 1, 2]);

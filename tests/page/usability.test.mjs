@@ -6,7 +6,7 @@ import { writeFileSync, rmSync } from 'node:fs';
 import { join } from 'node:path';
 import assert from 'node:assert/strict';
 import { makeFolder, removeFolder, startServer } from '../support/program.mjs';
-import { goToPage, openPage, pageAddress, openRecordingsView, servePage, assertNoProblems, showView } from './support/browser.mjs';
+import { goToPage, openPage, pageAddress, openRecordingsView, servePage, assertNoProblems, showView, openCalendar, pickTodayInCalendar } from './support/browser.mjs';
 import { wav, metadata } from './support/recordings.mjs';
 
 const files = {};
@@ -123,10 +123,7 @@ test('numbers are shown in Persian digits with Persian separators', async () => 
   await page.selectOption('#rec-date-preset', 'today');
   assert.match(await page.inputValue('#rec-date-from'), /^[۰-۹]{4}\/[۰-۹]{2}\/[۰-۹]{2}$/);
   await page.selectOption('#rec-date-preset', 'custom');
-  await page.fill('#rec-date-from', '');
-  await page.click('#rec-date-from');
-  await page.waitForSelector('jdp-container .jdp-btn-today', { state: 'visible' });
-  await page.click('jdp-container .jdp-btn-today');
+  await pickTodayInCalendar(page, '#rec-date-from');
   assert.equal(await page.inputValue('#rec-date-from'), await page.evaluate(() => currentToday()));
   assertNoProblems(problems);
   await context.close();
@@ -152,8 +149,7 @@ test('a date the range cannot take says why; Tab closes the calendar', async () 
   }
   await page.fill('#rec-date-from', '');
   await page.fill('#rec-date-to', '');
-  await page.click('#rec-date-from');
-  await page.waitForSelector('jdp-container .jdp-btn-today', { state: 'visible' });
+  await openCalendar(page, '#rec-date-from', { keep: true });
   // Back to the range's choice: the calendar goes with the focus.
   await page.keyboard.press('Shift+Tab');
   await page.waitForSelector('jdp-container .jdp-btn-today', { state: 'hidden' });
@@ -173,6 +169,34 @@ test('a date the range cannot take says why; Tab closes the calendar', async () 
   await page.press('#rec-date-from', 'ArrowDown');
   assert.equal(await page.inputValue('#rec-date-from'), await page.evaluate(() => currentToday()));
   assert.deepEqual(await page.$$eval('#recordings-table tr', (rows) => rows.length), 1);
+  assertNoProblems(problems);
+  await context.close();
+});
+
+test('the calendar opens at the field\'s month and follows Page Up and Page Down', async () => {
+  const { page, context, problems } = await openRecordingsView(made.browser, await pageAddress(made.server));
+  const shownMonth = () => page.evaluate(() => {
+    const latin = (text) => text.replace(/[۰-۹]/g, (d) => '۰۱۲۳۴۵۶۷۸۹'.indexOf(d));
+    const container = document.querySelector('jdp-container');
+    return latin(container.querySelector('div.jdp-years input, div.jdp-years select').value) + '/' +
+      latin(container.querySelector('div.jdp-months select, div.jdp-months input').value);
+  });
+  await page.selectOption('#rec-date-preset', 'custom');
+  await page.fill('#rec-date-from', '۱۴۰۲/۰۳/۱۲');
+  await openCalendar(page, '#rec-date-from', { keep: true });
+  assert.equal(await shownMonth(), '1402/3');
+  // Page Up and Page Down move a month, kept within the month's length.
+  const steps = [
+    ['۱۴۰۲/۰۳/۱۲', 'PageUp', '۱۴۰۲/۰۴/۱۲', '1402/4'],
+    ['۱۴۰۲/۰۶/۳۱', 'PageUp', '۱۴۰۲/۰۷/۳۰', '1402/7'],
+    ['۱۴۰۲/۰۱/۱۵', 'PageDown', '۱۴۰۱/۱۲/۱۵', '1401/12'],
+  ];
+  for (const [from, key, expected, month] of steps) {
+    await page.fill('#rec-date-from', from);
+    await page.press('#rec-date-from', key);
+    assert.equal(await page.inputValue('#rec-date-from'), expected, `${from} ${key}`);
+    assert.equal(await shownMonth(), month, `${from} ${key}: the calendar's month`);
+  }
   assertNoProblems(problems);
   await context.close();
 });

@@ -121,25 +121,81 @@ function jalaliDayAfter(text, days) {
   return jalaliDateText(localDayFromToday(offset + days));
 }
 
+// The picker reads only Latin digits from its field, so it is told the
+// field's date itself: it opens at that month, or at today's for a field
+// that holds no date.
+function aimDatePicker(field) {
+  if (typeof jalaliDatepicker === 'undefined') return;
+  const shown = parseJalaliInput(field.value);
+  let initDate = null;
+  if (shown.problem === undefined && shown.date !== '') {
+    const [year, month, day] = normalizeForSearch(shown.date).split('/').map(Number);
+    initDate = { year, month, day };
+  }
+  jalaliDatepicker.updateOptions({ ...datePickerOptions(), initDate });
+}
+
+// Whether the picker is open on the page.
+function datePickerIsOpen() {
+  const container = document.querySelector('jdp-container');
+  return container !== null && container.style.display !== 'none' && container.style.visibility !== 'hidden';
+}
+
 // The date fields by keyboard: the arrow keys up and down move the date a
-// day (an empty field starts from today); Tab and Esc close the calendar.
+// day and Page Up and Page Down a month (an empty field starts from today);
+// an open calendar follows to the new date's month. Tab and Esc close it.
 function dateFieldKeys(event) {
   if (event.key === 'Tab' || event.key === 'Escape') {
     if (typeof jalaliDatepicker !== 'undefined') jalaliDatepicker.hide();
     return;
   }
-  if (event.key !== 'ArrowUp' && event.key !== 'ArrowDown') return;
+  const days = { ArrowUp: 1, ArrowDown: -1 }[event.key];
+  const months = { PageUp: 1, PageDown: -1 }[event.key];
+  if (days === undefined && months === undefined) return;
   const field = event.target;
   const shown = parseJalaliInput(field.value);
   if (shown.problem !== undefined) return;
   event.preventDefault();
-  field.value = shown.date === '' ? currentToday() : jalaliDayAfter(shown.date, event.key === 'ArrowUp' ? 1 : -1);
+  if (shown.date === '') field.value = currentToday();
+  else if (days !== undefined) field.value = jalaliDayAfter(shown.date, days);
+  else field.value = jalaliMonthAfter(shown.date, months);
   field.dispatchEvent(new Event('input', { bubbles: true }));
+  if (datePickerIsOpen()) {
+    aimDatePicker(field);
+    jalaliDatepicker.show(field);
+  }
 }
 
-// Runs once the picker's script, loaded after the page's, has run.
+// The same day `months` months on, kept within the month's length (the
+// sixth month's 31st a month on is the seventh month's 30th; Esfand counts
+// 29 days here, its 30th being only in leap years).
+function jalaliMonthAfter(text, months) {
+  const [year, month, day] = normalizeForSearch(text).split('/').map(Number);
+  const count = year * 12 + (month - 1) + months;
+  const newYear = Math.floor(count / 12);
+  const newMonth = (count % 12) + 1;
+  const longest = newMonth <= 6 ? 31 : newMonth <= 11 ? 30 : 29;
+  const first = toFarsi(String(newYear) + '/' + String(newMonth).padStart(2, '0') + '/01');
+  return jalaliDayAfter(first, Math.min(day, longest) - 1);
+}
+
+// Runs once the picker's script, loaded after the page's, has run. The
+// fields' own focus listeners run before the picker's, which listens on the
+// page's body, so it opens already aimed.
 export function startDatePicker() {
-  for (const id of ['#rec-date-from', '#rec-date-to']) qs(id).addEventListener('keydown', dateFieldKeys);
+  for (const id of ['#rec-date-from', '#rec-date-to']) {
+    qs(id).addEventListener('keydown', dateFieldKeys);
+    qs(id).addEventListener('focusin', (event) => aimDatePicker(event.target));
+    // A date typed while the calendar is open turns it to that month. Only
+    // typing: the picker's own writing is no InputEvent.
+    qs(id).addEventListener('input', (event) => {
+      if (!(event instanceof InputEvent) || !datePickerIsOpen()) return;
+      const shown = parseJalaliInput(event.target.value);
+      if (shown.problem !== undefined || shown.date === '') return;
+      aimDatePicker(event.target);
+      jalaliDatepicker.show(event.target);
+    });
+  }
   if (typeof jalaliDatepicker !== 'undefined') jalaliDatepicker.startWatch(datePickerOptions());
 }
 

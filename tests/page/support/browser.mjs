@@ -85,6 +85,20 @@ export async function openRecordingsView(browser, url, options) {
   return opened;
 }
 
+// Clicks into a date field (emptied first unless `keep`) and waits for the
+// calendar to open.
+export async function openCalendar(page, field, { keep = false } = {}) {
+  if (!keep) await page.fill(field, '');
+  await page.click(field);
+  await page.waitForSelector('jdp-container .jdp-btn-today', { state: 'visible' });
+}
+
+// Picks today in a date field's calendar.
+export async function pickTodayInCalendar(page, field) {
+  await openCalendar(page, field);
+  await page.click('jdp-container .jdp-btn-today');
+}
+
 export async function screenshot(page, name) {
   mkdirSync(artifactsDir, { recursive: true });
   await page.screenshot({ path: join(artifactsDir, `${name}.png`), fullPage: true });
