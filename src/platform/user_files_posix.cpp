@@ -34,8 +34,10 @@ Result<void> makeFolders(const std::string& path) {
 }  // namespace
 
 Result<std::string> programFolder(UserFolder kind) {
-    const char* variable = kind == UserFolder::Config ? "XDG_CONFIG_HOME" : "XDG_CACHE_HOME";
-    const char* fallback = kind == UserFolder::Config ? "/.config" : "/.cache";
+    const char* variable = kind == UserFolder::Config ? "XDG_CONFIG_HOME"
+                           : kind == UserFolder::Cache ? "XDG_CACHE_HOME"
+                                                       : "XDG_DATA_HOME";
+    const char* fallback = kind == UserFolder::Config ? "/.config" : kind == UserFolder::Cache ? "/.cache" : "/.local/share";
     std::string base;
     // A relative XDG value is ignored, as the freedesktop rules for these folders say.
     if (const char* value = std::getenv(variable); value != nullptr && value[0] == '/') {
@@ -100,6 +102,16 @@ Result<void> writeUserFile(const std::string& path, std::string_view bytes) {
         ::unlink(temporary.c_str());
         return systemFailure("rename " + temporary, code);
     }
+    return {};
+}
+
+Result<void> makePrivateFile(const std::string& path) {
+    const int descriptor = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
+    if (descriptor < 0) return systemFailure("open " + path, errno);
+    const int changed = ::fchmod(descriptor, 0600);
+    const int code = errno;
+    ::close(descriptor);
+    if (changed != 0) return systemFailure("chmod " + path, code);
     return {};
 }
 
