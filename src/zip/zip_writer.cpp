@@ -89,8 +89,8 @@ Result<std::string> ZipWriter::endEntry() {
     if (!inEntry_) return fail("a ZIP entry was ended out of turn");
     inEntry_ = false;
     CentralEntry& entry = entries_.back();
-    if (!entry.zip64Local && dataSize_ > 0xFFFFFFFEu)
-        return fail("\"" + entry.name + "\" grew past 4 GiB while it was added to the ZIP file");
+    if (!entry.zip64Local && dataSize_ > limits_.size)
+        return fail("\"" + entry.name + "\" grew past the size its ZIP header allows while it was added");
     entry.crc = crc_.value();
     entry.size = dataSize_;
     std::string descriptor;
