@@ -1,7 +1,10 @@
 #include "notes/notes_store.hpp"
 
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
@@ -96,6 +99,37 @@ TEST_F(NotesStoreTest, TwoProgramsOnOneDatabaseSeeEachOthersWrites) {
     ASSERT_TRUE(changes);
     ASSERT_EQ(changes->size(), 1u);
     EXPECT_EQ((*changes)[0].note.text, "from the second");
+}
+
+TEST_F(NotesStoreTest, AnAnsweredWriteSurvivesTheProgramBeingKilledRightAfter) {
+    int ready[2];
+    ASSERT_EQ(::pipe(ready), 0);
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        // The "program": it writes, says so, and is killed before it can
+        // close the database or checkpoint its log.
+        auto store = NotesStore::open(path());
+        const bool written = store && (*store)->setNote(folderA, "a.wav", "said on the phone", "مهم", 7).has_value();
+        const char answer = written ? 'y' : 'n';
+        (void)!::write(ready[1], &answer, 1);
+        for (;;) ::pause();
+    }
+    char answer = 0;
+    ASSERT_EQ(::read(ready[0], &answer, 1), 1);
+    ::kill(child, SIGKILL);
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    ::close(ready[0]);
+    ::close(ready[1]);
+    ASSERT_EQ(answer, 'y');
+    ASSERT_TRUE(WIFSIGNALED(status));
+    auto store = open();
+    ASSERT_TRUE(store);
+    auto notes = store->notesOf(folderA);
+    ASSERT_TRUE(notes);
+    ASSERT_EQ(notes->size(), 1u);
+    EXPECT_EQ(notes->front().note.text, "said on the phone");
 }
 
 TEST_F(NotesStoreTest, RefusesNotesOutsideTheRulesAndKeepsTheOldValue) {
