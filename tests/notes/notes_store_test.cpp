@@ -132,6 +132,25 @@ TEST_F(NotesStoreTest, AnAnsweredWriteSurvivesTheProgramBeingKilledRightAfter) {
     EXPECT_EQ(notes->front().note.text, "said on the phone");
 }
 
+TEST_F(NotesStoreTest, TwoProcessesWritingAtOnceBothSucceed) {
+    ASSERT_TRUE(open());  // made and migrated once, before both start
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    const std::string who = child == 0 ? "child" : "parent";
+    auto store = NotesStore::open(path());
+    bool allWritten = store.has_value();
+    for (int i = 0; i < 25 && allWritten; ++i)
+        allWritten = (*store)->setNote(folderA, who + std::to_string(i), who, "", i).has_value();
+    if (child == 0) ::_exit(allWritten ? 0 : 1);
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    EXPECT_TRUE(allWritten);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+    EXPECT_EQ((*store)->notesOf(folderA)->size(), 50u);
+    EXPECT_EQ(*(*store)->revisionOf(folderA), 50);
+}
+
 TEST_F(NotesStoreTest, RefusesNotesOutsideTheRulesAndKeepsTheOldValue) {
     auto store = open();
     ASSERT_TRUE(store);
