@@ -160,27 +160,40 @@ Result<void> NotesStore::writable() const {
     return {};
 }
 
-Result<std::vector<NamedNote>> NotesStore::notesOf(std::string_view folder) const {
-    auto notes = changesSince(folder, -1);
-    if (notes) std::erase_if(*notes, [](const NamedNote& named) { return named.note.removed(); });
-    return notes;
+namespace {
+
+Result<std::vector<NamedNote>> readNotes(SqliteStatement& statement) {
+    std::vector<NamedNote> notes;
+    for (;;) {
+        auto row = statement.step();
+        if (!row) return std::unexpected(wrap("reading notes", row.error()));
+        if (!*row) return notes;
+        notes.push_back({statement.text(0), {statement.text(1), statement.text(2), statement.integer(3), statement.integer(4)}});
+    }
 }
 
+}  // namespace
+
+// In file name order straight from the (folder, filename) index: no sort.
+Result<std::vector<NamedNote>> NotesStore::notesOf(std::string_view folder) const {
+    std::lock_guard lock(mutex_);
+    auto statement = connection_.prepare(
+        "SELECT n.filename, n.text, n.flag, n.updated, n.revision FROM notes n JOIN folders f ON n.folder = f.id "
+        "WHERE f.path = ?1 AND (n.text <> '' OR n.flag <> '') ORDER BY n.filename");
+    if (!statement) return std::unexpected(statement.error());
+    statement->bind(1, folder);
+    return readNotes(*statement);
+}
+
+// Through the (folder, revision) index: only the changed rows are visited.
 Result<std::vector<NamedNote>> NotesStore::changesSince(std::string_view folder, std::int64_t revision) const {
     std::lock_guard lock(mutex_);
     auto statement = connection_.prepare(
         "SELECT n.filename, n.text, n.flag, n.updated, n.revision FROM notes n JOIN folders f ON n.folder = f.id "
-        "WHERE f.path = ?1 AND n.revision > ?2 ORDER BY n.filename");
+        "WHERE f.path = ?1 AND n.revision > ?2 ORDER BY n.revision");
     if (!statement) return std::unexpected(statement.error());
     statement->bind(1, folder).bind(2, revision);
-    std::vector<NamedNote> notes;
-    for (;;) {
-        auto row = statement->step();
-        if (!row) return std::unexpected(wrap("reading notes", row.error()));
-        if (!*row) return notes;
-        notes.push_back({statement->text(0),
-                         {statement->text(1), statement->text(2), statement->integer(3), statement->integer(4)}});
-    }
+    return readNotes(*statement);
 }
 
 Result<std::int64_t> NotesStore::revisionOf(std::string_view folder) const {

@@ -55,7 +55,7 @@ public:
 
     // Every note of the folder that holds text or a flag, by file name.
     Result<std::vector<NamedNote>> notesOf(std::string_view folder) const;
-    // The notes changed after `revision`, removed ones included.
+    // The notes changed after `revision`, removed ones included, oldest change first.
     Result<std::vector<NamedNote>> changesSince(std::string_view folder, std::int64_t revision) const;
     // The folder's revision: it grows with every change to its notes.
     Result<std::int64_t> revisionOf(std::string_view folder) const;
