@@ -11,8 +11,8 @@ import { dirname, join, resolve } from 'node:path';
 import { parseArgs } from 'node:util';
 import { once } from 'node:events';
 import { makeFolder, removeFolder, spawnPlayer } from '../tests/support/program.mjs';
-import { get } from '../tests/web/raw_http.mjs';
-import { processStats } from '../tests/web/load_clients.mjs';
+import { get } from '../tests/support/raw_http.mjs';
+import { processStats } from '../tests/support/load_clients.mjs';
 
 const { values } = parseArgs({
   options: {

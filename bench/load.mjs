@@ -21,7 +21,7 @@ import { dirname, join, resolve } from 'node:path';
 import { parseArgs } from 'node:util';
 import { Worker, isMainThread, parentPort, workerData } from 'node:worker_threads';
 import { makeFolder, removeFolder, samplePath, startServer } from '../tests/support/program.mjs';
-import { get } from '../tests/web/raw_http.mjs';
+import { get } from '../tests/support/raw_http.mjs';
 import {
   crawlingClients,
   malformedLoad,
@@ -29,7 +29,7 @@ import {
   settle,
   vanishingClients,
   wellFormedLoad,
-} from '../tests/web/load_clients.mjs';
+} from '../tests/support/load_clients.mjs';
 
 // Hostile connections that come back a second after the server drops them,
 // run in a worker thread of their own so that the prober here, which times a

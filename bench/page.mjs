@@ -122,11 +122,14 @@ const FETCH_SCRIPT = /<script>\s*const recordsText = fetch\([\s\S]*?<\/script>\n
 // The served page also holds the dashboard's figures, drawn before the
 // records arrive; the in-document layouts draw everything from their records.
 const FIGURES_BLOCK = /<script id="dashboard-figures" type="application\/json">[\s\S]*?<\/script>\n?/;
-const EMPTY_RECORDS = 'const RECORDS = [];';
+// The page's script declares its records empty; bundled, with var.
+const EMPTY_RECORDS_DECLARATION = /\b(const|var) RECORDS = \[\];/;
 function inDocumentLayouts(html, records) {
-  if (!FETCH_SCRIPT.test(html) || !FIGURES_BLOCK.test(html) || !html.includes(EMPTY_RECORDS)) {
+  const declaration = html.match(EMPTY_RECORDS_DECLARATION);
+  if (!FETCH_SCRIPT.test(html) || !FIGURES_BLOCK.test(html) || declaration === null) {
     throw new Error('the page does not fetch its records as expected');
   }
+  const [EMPTY_RECORDS, keyword] = declaration;
   // Escaped as the program escapes record text inside the page.
   const json = JSON.stringify(records).replace(/[<>&\u2028\u2029]/g, (c) => '\\u' + c.charCodeAt(0).toString(16).padStart(4, '0'));
   const shell = html
@@ -136,8 +139,8 @@ function inDocumentLayouts(html, records) {
   const pageScript = shell.lastIndexOf('<script>', shell.indexOf(EMPTY_RECORDS));
   const withBlock = shell.slice(0, pageScript) + `<script type="application/json" id="records-data">${json}</script>\n` + shell.slice(pageScript);
   return {
-    json: withBlock.replace(EMPTY_RECORDS, () => "const RECORDS = JSON.parse(document.getElementById('records-data').textContent);"),
-    literal: shell.replace(EMPTY_RECORDS, () => `const RECORDS = ${json};`),
+    json: withBlock.replace(EMPTY_RECORDS, () => `${keyword} RECORDS = JSON.parse(document.getElementById('records-data').textContent);`),
+    literal: shell.replace(EMPTY_RECORDS, () => `${keyword} RECORDS = ${json};`),
   };
 }
 

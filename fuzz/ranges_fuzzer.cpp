@@ -12,15 +12,15 @@
 #include <vector>
 
 #include "fuzz_checks.hpp"
-#include "web/ascii.hpp"
-#include "web/byte_ranges.hpp"
-#include "web/file_response.hpp"
-#include "web/http_date.hpp"
-#include "web/response_writer.hpp"
+#include "http/ascii.hpp"
+#include "http/byte_ranges.hpp"
+#include "http/file_response.hpp"
+#include "http/http_date.hpp"
+#include "http/response_writer.hpp"
 
 namespace {
 
-namespace web = quellin::web;
+namespace http = quellin::http;
 constexpr std::string_view boundary = "b0undary";
 
 std::int64_t readInteger(std::string_view text) {
@@ -30,8 +30,8 @@ std::int64_t readInteger(std::string_view text) {
 }
 
 struct Input {
-    web::FileRequest request;
-    web::FileFacts file;
+    http::FileRequest request;
+    http::FileFacts file;
 };
 
 Input readInput(std::string_view text) {
@@ -50,45 +50,45 @@ Input readInput(std::string_view text) {
             std::size_t second = rest.find(' ');
             input.file.modifiedSeconds = readInteger(rest.substr(0, second));
             std::string_view method = second == std::string_view::npos ? "GET" : rest.substr(second + 1);
-            input.request.method = method == "GET" || method == "HEAD" ? web::MethodKind::GetOrHead
-                                                                       : web::MethodKind::Other;
+            input.request.method = method == "GET" || method == "HEAD" ? http::MethodKind::GetOrHead
+                                                                       : http::MethodKind::Other;
             continue;
         }
         std::size_t colon = line.find(':');
         if (colon == std::string_view::npos) continue;
         std::string_view name = line.substr(0, colon);
         std::string_view value = line.substr(colon + 1);
-        if (web::equalsIgnoringCase(name, "Range")) input.request.range = value;
-        else if (web::equalsIgnoringCase(name, "If-Range")) input.request.ifRange = value;
-        else if (web::equalsIgnoringCase(name, "If-Match")) input.request.conditions.ifMatch = value;
-        else if (web::equalsIgnoringCase(name, "If-None-Match")) input.request.conditions.ifNoneMatch = value;
-        else if (web::equalsIgnoringCase(name, "If-Modified-Since")) input.request.conditions.ifModifiedSince = value;
-        else if (web::equalsIgnoringCase(name, "If-Unmodified-Since"))
+        if (http::equalsIgnoringCase(name, "Range")) input.request.range = value;
+        else if (http::equalsIgnoringCase(name, "If-Range")) input.request.ifRange = value;
+        else if (http::equalsIgnoringCase(name, "If-Match")) input.request.conditions.ifMatch = value;
+        else if (http::equalsIgnoringCase(name, "If-None-Match")) input.request.conditions.ifNoneMatch = value;
+        else if (http::equalsIgnoringCase(name, "If-Modified-Since")) input.request.conditions.ifModifiedSince = value;
+        else if (http::equalsIgnoringCase(name, "If-Unmodified-Since"))
             input.request.conditions.ifUnmodifiedSince = value;
     }
     return input;
 }
 
-std::string contentRange(const web::FileSegment& segment, std::int64_t size) {
+std::string contentRange(const http::FileSegment& segment, std::int64_t size) {
     return "bytes " + std::to_string(segment.offset) + "-" + std::to_string(segment.offset + segment.length - 1) + "/" +
            std::to_string(size);
 }
 
-void checkSegment(const web::FileSegment& segment, std::int64_t size, const std::string& detail) {
+void checkSegment(const http::FileSegment& segment, std::int64_t size, const std::string& detail) {
     FUZZ_CHECK(segment.offset >= 0 && segment.length > 0, detail);
     FUZZ_CHECK(segment.offset < size && segment.length <= size - segment.offset, detail);
 }
 
-void checkPlan(const Input& input, const web::Response& response, const std::string& detail) {
+void checkPlan(const Input& input, const http::Response& response, const std::string& detail) {
     static const std::set<int> statuses = {200, 206, 304, 412, 416};
     FUZZ_CHECK(statuses.contains(response.status), detail);
     const std::int64_t size = input.file.size;
     const std::string* rangeHeader = response.find("Content-Range");
 
     std::int64_t segmentBytes = 0;
-    std::vector<web::FileSegment> segments;
-    for (const web::BodyPiece& piece : response.body) {
-        if (const auto* segment = std::get_if<web::FileSegment>(&piece)) {
+    std::vector<http::FileSegment> segments;
+    for (const http::BodyPiece& piece : response.body) {
+        if (const auto* segment = std::get_if<http::FileSegment>(&piece)) {
             checkSegment(*segment, size, detail);
             segments.push_back(*segment);
             segmentBytes += segment->length;
@@ -105,7 +105,7 @@ void checkPlan(const Input& input, const web::Response& response, const std::str
                        detail);
             break;
         case 206:
-            FUZZ_CHECK(input.request.range && input.request.method == web::MethodKind::GetOrHead, detail);
+            FUZZ_CHECK(input.request.range && input.request.method == http::MethodKind::GetOrHead, detail);
             if (segments.size() == 1 && response.body.size() == 1) {
                 FUZZ_CHECK(rangeHeader && *rangeHeader == contentRange(segments[0], size), detail);
             } else {
@@ -128,44 +128,44 @@ void checkPlan(const Input& input, const web::Response& response, const std::str
             FUZZ_CHECK(segments.empty() && rangeHeader && *rangeHeader == "bytes */" + std::to_string(size), detail);
             break;
         case 304:
-            FUZZ_CHECK(response.body.empty() && input.request.method == web::MethodKind::GetOrHead, detail);
+            FUZZ_CHECK(response.body.empty() && input.request.method == http::MethodKind::GetOrHead, detail);
             break;
         default:
             FUZZ_CHECK(segments.empty(), detail);
     }
 
     // The head announces exactly the body that follows it.
-    std::string head = web::serializeHead(response, "Thu, 01 Jan 1970 00:00:00 GMT");
+    std::string head = http::serializeHead(response, "Thu, 01 Jan 1970 00:00:00 GMT");
     std::size_t lengthAt = head.find("\r\nContent-Length: ");
-    if (web::statusHasNoBody(response.status)) {
+    if (http::statusHasNoBody(response.status)) {
         FUZZ_CHECK(lengthAt == std::string::npos, detail);
     } else {
         FUZZ_CHECK(lengthAt != std::string::npos, detail);
         std::int64_t announced = readInteger(std::string_view(head).substr(lengthAt + 18));
-        FUZZ_CHECK(announced == web::bodyLength(response.body), detail);
+        FUZZ_CHECK(announced == http::bodyLength(response.body), detail);
     }
 }
 
 void checkRanges(const Input& input, const std::string& detail) {
     if (!input.request.range) return;
-    auto requested = web::parseRangeHeader(*input.request.range);
+    auto requested = http::parseRangeHeader(*input.request.range);
     if (!requested) return;
     FUZZ_CHECK(!requested->empty(), detail);
-    auto resolution = web::resolveRanges(*requested, input.file.size);
-    if (auto* chosen = std::get_if<std::vector<web::ByteRange>>(&resolution)) {
+    auto resolution = http::resolveRanges(*requested, input.file.size);
+    if (auto* chosen = std::get_if<std::vector<http::ByteRange>>(&resolution)) {
         FUZZ_CHECK(!chosen->empty() && chosen->size() <= requested->size(), detail);
-        for (const web::ByteRange& range : *chosen) checkSegment({range.offset, range.length}, input.file.size, detail);
+        for (const http::ByteRange& range : *chosen) checkSegment({range.offset, range.length}, input.file.size, detail);
     }
 }
 
 // A date that parses is written back as a date that parses to the same instant.
 void checkDate(std::optional<std::string_view> value, const std::string& detail) {
     if (!value) return;
-    auto parsed = web::parseHttpDate(web::trimWhitespace(*value));
+    auto parsed = http::parseHttpDate(http::trimWhitespace(*value));
     if (!parsed) return;
-    auto written = web::formatHttpDate(*parsed);
+    auto written = http::formatHttpDate(*parsed);
     FUZZ_CHECK(written.has_value(), detail);
-    FUZZ_CHECK(web::parseHttpDate(*written) == parsed, detail + " -> " + *written);
+    FUZZ_CHECK(http::parseHttpDate(*written) == parsed, detail + " -> " + *written);
 }
 
 }  // namespace
@@ -177,8 +177,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     checkRanges(input, detail);
     checkDate(input.request.ifRange, detail);
     checkDate(input.request.conditions.ifModifiedSince, detail);
-    web::Response response = web::planFileResponse(input.request, input.file, boundary);
+    http::Response response = http::planFileResponse(input.request, input.file, boundary);
     checkPlan(input, response, detail);
-    (void)web::formatHttpDate(input.file.modifiedSeconds);
+    (void)http::formatHttpDate(input.file.modifiedSeconds);
     return 0;
 }

@@ -18,17 +18,17 @@
 #include <boost/beast/http/message.hpp>
 
 #include "fuzz_checks.hpp"
-#include "web/audio_route.hpp"
-#include "web/path_cleaning.hpp"
-#include "web/percent_encoding.hpp"
-#include "web/request_handler.hpp"
-#include "web/request_target.hpp"
-#include "web/routing.hpp"
+#include "http/path_cleaning.hpp"
+#include "http/percent_encoding.hpp"
+#include "http/request_target.hpp"
+#include "site/audio_route.hpp"
+#include "site/request_handler.hpp"
+#include "site/routing.hpp"
 
 namespace {
 
 namespace fs = std::filesystem;
-namespace http = boost::beast::http;
+namespace beast = boost::beast;
 
 constexpr std::uint16_t port = 4321;
 const quellin::page::Asset fakeAssets[] = {{"/assets/app.js", "text/javascript", "void 0;"}};
@@ -46,9 +46,9 @@ void writeFile(const fs::path& path) {
     std::ofstream(path) << "2024/07/25 22:00:00|Info|Card:2\n";
 }
 
-quellin::web::Site makeSite() {
-    quellin::web::Site site;
-    site.records = std::make_shared<quellin::web::CurrentRecords>("<html></html>", std::vector<quellin::Record>{}, "", 1);
+quellin::site::Site makeSite() {
+    quellin::site::Site site;
+    site.records = std::make_shared<quellin::site::CurrentRecords>("<html></html>", std::vector<quellin::Record>{}, "", 1);
     site.assets = fakeAssets;
     site.port = port;
     site.accessKey = std::string(64, 'f');
@@ -64,39 +64,40 @@ bool isRedirectSafe(std::string_view location) {
 }
 
 void checkRouting(std::string_view target, const std::string& detail) {
-    namespace web = quellin::web;
-    auto parsed = web::parseRequestTarget(target);
-    if (!parsed || parsed->form == web::TargetForm::Asterisk) return;
+    namespace http = quellin::http;
+    namespace site = quellin::site;
+    auto parsed = http::parseRequestTarget(target);
+    if (!parsed || parsed->form == http::TargetForm::Asterisk) return;
     FUZZ_CHECK(parsed->path.starts_with('/'), detail);
 
-    auto decision = web::routeRequest({parsed->path, parsed->query, parsed->hasQuery}, fakeAssets);
-    auto decoded = web::percentDecode(parsed->path);
-    FUZZ_CHECK(decoded.has_value() != std::holds_alternative<web::route::BadRequest>(decision), detail);
+    auto decision = site::routeRequest({parsed->path, parsed->query, parsed->hasQuery}, fakeAssets);
+    auto decoded = http::percentDecode(parsed->path);
+    FUZZ_CHECK(decoded.has_value() != std::holds_alternative<site::route::BadRequest>(decision), detail);
 
-    if (auto* redirect = std::get_if<web::route::Redirect>(&decision)) {
+    if (auto* redirect = std::get_if<site::route::Redirect>(&decision)) {
         std::string_view location = redirect->location;
         FUZZ_CHECK(location.starts_with('/') && isRedirectSafe(location), detail + " -> " + redirect->location);
         std::string_view locationPath = location.substr(0, location.find('?'));
-        auto again = web::percentDecode(locationPath);
-        FUZZ_CHECK(again && web::cleanPath(*again) == *again, detail + " -> " + redirect->location);
+        auto again = http::percentDecode(locationPath);
+        FUZZ_CHECK(again && http::cleanPath(*again) == *again, detail + " -> " + redirect->location);
         // Following redirects ends quickly: "/files/." goes to "/files", and
         // that to "/files/".
         std::string next(locationPath);
         for (int hop = 0; hop < 2; ++hop) {
-            auto decision = web::routeRequest({next, "", false}, fakeAssets);
-            auto* further = std::get_if<web::route::Redirect>(&decision);
+            auto decision = site::routeRequest({next, "", false}, fakeAssets);
+            auto* further = std::get_if<site::route::Redirect>(&decision);
             if (!further) return;
             next = further->location;
         }
         FUZZ_CHECK(false, detail + ": redirect chain through " + next);
     }
-    if (auto* audio = std::get_if<web::route::Audio>(&decision)) {
-        FUZZ_CHECK(parsed->path.starts_with(web::audioPrefix), detail);
+    if (auto* audio = std::get_if<site::route::Audio>(&decision)) {
+        FUZZ_CHECK(parsed->path.starts_with(site::audioPrefix), detail);
         FUZZ_CHECK(audio->path.ends_with(".wav") || audio->path.ends_with(".mp3"), detail);
         FUZZ_CHECK(audio->path.find('\0') == std::string::npos, detail);
         // The name the file handler opens: relative, and without an element
         // that could climb or restart at the root.
-        std::string opened = web::cleanPath("/" + audio->path).substr(1);
+        std::string opened = http::cleanPath("/" + audio->path).substr(1);
         FUZZ_CHECK(!opened.empty() && !opened.starts_with('/'), detail + " opens " + opened);
         for (const auto& element : fs::path(opened)) {
             FUZZ_CHECK(element != ".." && element != "." && !element.empty(), detail + " opens " + opened);
@@ -105,14 +106,14 @@ void checkRouting(std::string_view target, const std::string& detail) {
 }
 
 void checkResponse(std::string_view target, const std::string& detail) {
-    static const quellin::web::Site site = makeSite();
-    http::request_header<> request;
-    request.method(http::verb::get);
+    static const quellin::site::Site site = makeSite();
+    beast::http::request_header<> request;
+    request.method(beast::http::verb::get);
     request.target(target);
     request.version(11);
-    request.set(http::field::host, "127.0.0.1:" + std::to_string(port));
-    request.set(http::field::cookie, "quellin_key=" + site.accessKey);  // past the access check to the routes
-    quellin::web::Response response = quellin::web::handleRequest(site, request);
+    request.set(beast::http::field::host, "127.0.0.1:" + std::to_string(port));
+    request.set(beast::http::field::cookie, "quellin_key=" + site.accessKey);  // past the access check to the routes
+    quellin::http::Response response = quellin::site::handleRequest(site, request);
 
     static const std::set<int> expected = {200, 301, 303, 400, 403, 404, 500};
     FUZZ_CHECK(expected.contains(response.status), detail + " status " + std::to_string(response.status));

@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Cross-builds quellin-player.exe with mingw-w64 and runs the process and HTTP
 # test suites against it under Wine. Installs what is missing first.
-#   bash scripts/test-windows.sh              # the suites of tests/catalogue and tests/web
-#   bash scripts/test-windows.sh tests/web    # chosen folders or files
+#   bash scripts/test-windows.sh              # the suites of tests/catalogue, tests/server and tests/site
+#   bash scripts/test-windows.sh tests/site   # chosen folders or files
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$(pwd)
@@ -50,7 +50,7 @@ printf '@if defined QUELLIN_OPENED_FILE echo %%~1>>"%%QUELLIN_OPENED_FILE%%"\r\n
   >"$WINEPREFIX/drive_c/quellin-test/record-url.cmd"
 
 suites=("$@")
-((${#suites[@]})) || suites=(tests/catalogue tests/web)
+((${#suites[@]})) || suites=(tests/catalogue tests/server tests/site)
 start=$(date +%s)
 status=0
 # A hung test file fails after ten minutes, far above the slowest one.

@@ -23,13 +23,16 @@ ctest --test-dir build/sanitize --output-on-failure -j "$jobs"
 # file that hangs (a server that never answers) fails after ten minutes, far
 # above the slowest file, instead of holding the run forever.
 test_timeout=600000
-QUELLIN_BUILD=build/sanitize node --test --test-concurrency=1 --test-timeout=$test_timeout tests/catalogue tests/web
+QUELLIN_BUILD=build/sanitize node --test --test-concurrency=1 --test-timeout=$test_timeout tests/catalogue tests/server tests/site
 QUELLIN_BUILD=build/release node --test --test-concurrency=1 --test-timeout=$test_timeout tests/page
 # Address-space limits stop a sanitized build before it starts: the plain one.
 QUELLIN_BUILD=build/release node --test --test-timeout=$test_timeout --test-concurrency=1 tests/catalogue/memory_limits.test.mjs tests/catalogue/hardening.test.mjs
 
 # Every fuzz target for a short while, to catch regressions (bench/fuzz-long.sh runs longer).
 scripts/fuzz.sh 20
+
+# The release artefacts: the Debian package and the Windows zip, built and checked.
+scripts/test-package.sh
 
 # The Windows executable, cross-built, under Wine: the process and HTTP suites.
 scripts/test-windows.sh

@@ -6,12 +6,13 @@
 #include <vector>
 
 #include "catalogue/catalogue_run.hpp"
+#include "common/build_version.hpp"
 #include "common/command_line.hpp"
 #include "common/console.hpp"
 #include "common/escaped_failure.hpp"
 #include "platform/console_window.hpp"
 #include "platform/process_setup.hpp"
-#include "web/serving_phase.hpp"
+#include "site/serving_phase.hpp"
 
 namespace {
 
@@ -27,9 +28,13 @@ int run(int argc, char** argv) {
         quellin::writeLine(quellin::Stream::Out, quellin::commandLineUsage());
         return 0;
     }
+    if (options->version) {
+        quellin::writeLine(quellin::Stream::Out, quellin::versionLine());
+        return 0;
+    }
     auto catalogue = quellin::runCatalogue(*options);
     if (!catalogue) return catalogue.error().status;
-    return quellin::web::runServingPhase(*catalogue, *options);
+    return quellin::site::runServingPhase(*catalogue, *options);
 }
 
 }  // namespace

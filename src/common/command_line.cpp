@@ -15,6 +15,8 @@ Result<CommandLine> parseCommandLine(std::span<const std::string_view> arguments
             options.key = KeyRenewal::NewKey;
         } else if (argument == "--help" || argument == "-h") {
             options.help = true;
+        } else if (argument == "--version" || argument == "-V") {
+            options.version = true;
         } else {
             return fail("unknown option " + std::string(argument), std::make_error_code(std::errc::invalid_argument));
         }
@@ -31,6 +33,7 @@ std::string commandLineUsage() {
            "      --once       serve the recordings found at start-up only\n"
            "      --no-index   read every recording; neither read nor write the index\n"
            "      --new-key    replace the access key (old addresses stop working)\n"
+           "  -V, --version    print the version and the system it was built for\n"
            "  -h, --help       print this help";
 }
 

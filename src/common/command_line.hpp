@@ -19,6 +19,7 @@ struct CommandLine {
     Watching watching = Watching::FollowChanges;
     KeyRenewal key = KeyRenewal::KeepKey;
     bool help = false;  // --help, -h
+    bool version = false;  // --version, -V
 };
 
 // The options after the program name; an unknown option is an error that

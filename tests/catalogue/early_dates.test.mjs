@@ -3,7 +3,7 @@
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import { makeFolder, removeFolder, startServer } from '../support/program.mjs';
-import { get } from '../web/raw_http.mjs';
+import { get } from '../support/raw_http.mjs';
 
 const recording = (when) => `RIFF\n${when}|Info|Card:2|Channel:5\n`;
 

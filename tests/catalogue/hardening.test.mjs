@@ -8,7 +8,7 @@ import { spawn, spawnSync } from 'node:child_process';
 import { closeSync, mkdirSync, openSync, symlinkSync, writeFileSync, writeSync } from 'node:fs';
 import { join } from 'node:path';
 import { makeFolder, onWindows, playerPath, removeFolder, sanitizedBuild, startServer } from '../support/program.mjs';
-import { get } from '../web/raw_http.mjs';
+import { get } from '../support/raw_http.mjs';
 
 const infoLine = (card, seconds = 0) =>
   `${new Date(Date.UTC(2024, 6, 25, 22, 0, seconds)).toISOString().slice(0, 19).replace('T', ' ').replaceAll('-', '/')}` +

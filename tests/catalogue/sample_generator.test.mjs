@@ -7,7 +7,7 @@ import { readdirSync, readFileSync, statSync } from 'node:fs';
 import { join } from 'node:path';
 import { makeFolder, removeFolder, samplePath, startServer } from '../support/program.mjs';
 import { runCatalogueLines } from './catalogue_lines.mjs';
-import { get } from '../web/raw_http.mjs';
+import { get } from '../support/raw_http.mjs';
 
 function generate(args) {
   const dir = makeFolder();

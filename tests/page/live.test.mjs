@@ -7,6 +7,7 @@ import assert from 'node:assert/strict';
 import { rmSync, writeFileSync } from 'node:fs';
 import { join } from 'node:path';
 import { openPage, assertNoProblems, servePage } from './support/browser.mjs';
+import { fetchFrom } from '../support/program.mjs';
 import { wav, metadata, persian } from './support/recordings.mjs';
 
 // A new file is read after two equal looks some seconds apart.
@@ -126,6 +127,21 @@ test('the playlist plays on, and a user on page two stays on it', async () => {
     marked: RECORDS[playingRecordIndex]?.Filename,
   }));
   assert.deepEqual(playing, { item: 'long.wav', playing: true, marked: 'long.wav' });
+  assertNoProblems(problems);
+  await page.close();
+});
+
+test('recordings of the same time that arrive stand in the order the server gives them', async () => {
+  const { page, problems } = await openPage(browser, server.url);
+  // U+FF5E comes before U+1F600 in the byte order of UTF-8, which the server
+  // orders names by, and after it in the order of UTF-16 units.
+  const names = ['tie-\u{1F600}.wav', 'tie-\uFF5E.wav'];
+  for (const name of names) addRecording(name, '2024/06/20 12:00:00');
+  await page.waitForFunction((n) => n.every((name) => RECORDS.some((r) => r.Filename === name)), names, { timeout: ARRIVAL_MS });
+  const served = (await (await fetchFrom(server, '/api/records')).json()).map((r) => r.Filename);
+  const shown = await page.evaluate(() => RECORDS.map((r) => r.Filename));
+  assert.deepEqual(shown, served);
+  assert.ok(shown.indexOf(names[1]) < shown.indexOf(names[0]));
   assertNoProblems(problems);
   await page.close();
 });

@@ -3,16 +3,17 @@
 // (loaded, time, ended, error). The player and the playlist both use it, so
 // they behave alike; the volume and speed chosen in either apply to every
 // element either makes, and are remembered across reloads.
+import { formatDuration, toFarsi } from './helpers.js';
 
-const PLAYBACK_SPEEDS = [0.75, 1, 1.25, 1.5, 2];
+export const PLAYBACK_SPEEDS = [0.75, 1, 1.25, 1.5, 2];
 const LISTENING_STORAGE_KEY = 'quellin.listening';
-const SEEK_STEP_SECONDS = 10;
+export const SEEK_STEP_SECONDS = 10;
 
-const AUDIO_UNPLAYABLE_MESSAGE = 'این ضبط پخش نمی‌شود: فایل در دسترس نیست، ناقص است یا مرورگر قالب آن را پشتیبانی نمی‌کند.';
-const AUDIO_REFUSED_MESSAGE = 'مرورگر اجازه پخش نداد؛ دوباره دکمه پخش را بزنید.';
+export const AUDIO_UNPLAYABLE_MESSAGE = 'این ضبط پخش نمی‌شود: فایل در دسترس نیست، ناقص است یا مرورگر قالب آن را پشتیبانی نمی‌کند.';
+export const AUDIO_REFUSED_MESSAGE = 'مرورگر اجازه پخش نداد؛ دوباره دکمه پخش را بزنید.';
 
 // The volume default is the sliders' value in the markup (80).
-const listeningSettings = readListeningSettings();
+export const listeningSettings = readListeningSettings();
 
 function readListeningSettings() {
   const settings = { volume: 0.8, speed: 1 };
@@ -40,7 +41,7 @@ function speedLabel(speed) {
 }
 
 // Fills a speed list with the five speeds, the remembered one chosen.
-function fillSpeedChoices(select) {
+export function fillSpeedChoices(select) {
   select.innerHTML = PLAYBACK_SPEEDS.map((speed) => `<option value="${speed}">${speedLabel(speed)}</option>`).join('');
   select.value = String(listeningSettings.speed);
 }
@@ -51,7 +52,7 @@ function fillSpeedChoices(select) {
 // Reports come only from the element current at that moment: a replaced
 // element's late events (its metadata, the "timeupdate" of its pausing, its
 // error) are ignored.
-function createAudioController(on) {
+export function createAudioController(on) {
   let audio = null;
 
   const fromCurrent = (element, report) => () => {
@@ -165,7 +166,7 @@ function createAudioController(on) {
 
 // A progress bar as a slider for assistive technology: whole seconds, and the
 // position read out as "۰:۱۵ از ۱:۰۰".
-function describeProgressSlider(bar, seconds, total) {
+export function describeProgressSlider(bar, seconds, total) {
   bar.setAttribute('aria-valuemin', '0');
   bar.setAttribute('aria-valuemax', String(Math.floor(total)));
   bar.setAttribute('aria-valuenow', String(Math.min(Math.floor(seconds), Math.floor(total))));

@@ -1,19 +1,24 @@
 // The dashboard: four totals, calls per date, calls per direction and the
-// latest six recordings.
+// latest six recordings. Drawn from the figures the page was served with
+// until the records arrive, then from the records.
+import { charts, countTicks, persianTooltip } from './charts.js';
+import { DIRECTIONS } from './directions.js';
+import { expose } from './globals.js';
+import { formatSize, normalizeForSearch, qs, toFarsiGrouped } from './helpers.js';
+import { markPlayingRow } from './media_session.js';
+import { RECORDS, derived, keepDerived, onRecords, recordsArrived } from './records_store.js';
+import { currentPage, registerView } from './shell.js';
+import { recentCard, recentRow } from './templates.js';
+import { currentToday, onTodayChange } from './today.js';
 
-const OUTCOME_SLICES = [
-  { marker: '🔵', label: 'ورودی', color: '#0c8ce9' },
-  { marker: '🟢', label: 'خروجی', color: '#10b981' },
-  { marker: '🔴', label: 'رد شده', color: '#ef4444' },
-  { marker: '⚪', label: 'نامشخص', color: '#94a3b8' },
-];
 const RECENT_COUNT = 6;
 // Above this many records the charts skip their entry animation.
 const LARGE_DATA_SET = 2000;
 
-// Everything the dashboard derives from RECORDS is computed on the first
-// render and reused until the records change (live_updates.js forgets it).
-let dashboardSummary = null;
+// What the dashboard shows of the served figures, made on the first render
+// before the records arrive; what it shows of the records is kept by the
+// records store until they change.
+let figuresSummary = null;
 // Set when the records that arrived are those whose served figures the
 // dashboard was drawn from: the next render would draw the same again.
 let dashboardStillCurrent = false;
@@ -21,7 +26,7 @@ let dashboardStillCurrent = false;
 // The figures the server wrote into the page for the list it was made with
 // (catalogue/dashboard_figures.hpp): the dashboard is drawn from them before
 // the records arrive. Null when the page holds none.
-const SERVED_FIGURES = servedDashboardFigures();
+export const SERVED_FIGURES = servedDashboardFigures();
 
 function servedDashboardFigures() {
   const pairs = (list) => Array.isArray(list)
@@ -39,11 +44,11 @@ function servedDashboardFigures() {
 }
 
 function summarizeRecords() {
-  if (dashboardSummary) return dashboardSummary;
-  dashboardSummary = dashboardSummaryOf(
-    !recordsArrived && SERVED_FIGURES !== null ? countsOfServedFigures(SERVED_FIGURES) : countsOfRecords(),
-  );
-  return dashboardSummary;
+  if (!recordsArrived && SERVED_FIGURES !== null) {
+    figuresSummary ??= dashboardSummaryOf(countsOfServedFigures(SERVED_FIGURES));
+    return figuresSummary;
+  }
+  return derived('dashboardSummary', () => dashboardSummaryOf(countsOfRecords()));
 }
 
 function countsOfRecords() {
@@ -84,9 +89,9 @@ function dashboardSummaryOf({ total, storage, channels, perDate, perDir, recent 
     perDate,
     dates,
     dateCounts: dates.map((date) => perDate.get(date)),
-    markerCounts: OUTCOME_SLICES.map((slice) => perDir.get(slice.marker) ?? 0),
-    recentRows: recent.map(recentRowHTML).join(''),
-    recentCards: recent.map(recentCardHTML).join(''),
+    markerCounts: DIRECTIONS.map((direction) => perDir.get(direction.marker) ?? 0),
+    recentRows: recent.map(recentRow).join(''),
+    recentCards: recent.map(recentCard).join(''),
   };
 }
 
@@ -104,52 +109,7 @@ function refreshTodayTotal() {
   qs('#stat-today').textContent = todayCountText();
 }
 
-// What a latest-recording entry shows; every record value escaped for markup.
-function recentEntry(rec) {
-  return {
-    number: escapeForHTML(rec.CallerNumber || rec.CalledNumber || '—'),
-    type: rec.CallerNumber ? 'مبدا' : 'تماس',
-    channel: escapeForHTML(rec.Channel ?? ''),
-    duration: rec.Duration > 0 ? formatDuration(rec.Duration) : '—',
-    when: escapeForHTML(rec.Date ?? '') + ' ' + escapeForHTML(rec.Time ?? ''),
-    badge: statusBadge(rec.Dir),
-  };
-}
-
-function playButtonHTML(idx) {
-  return '<button class="text-brand-600 hover:text-brand-700 font-medium text-xs" onclick="openPlayer(' + idx + ')">پخش</button>';
-}
-
-function recentRowHTML(rec, idx) {
-  const e = recentEntry(rec);
-  return '<tr data-record="' + idx + '">'
-    + '<td class="px-5 py-3"><div class="font-medium text-slate-900">' + e.number + '</div>'
-    + '<div class="text-xs text-slate-500">' + e.type + '</div></td>'
-    + '<td class="px-5 py-3">' + e.channel + '</td>'
-    + '<td class="px-5 py-3">' + e.duration + '</td>'
-    + '<td class="px-5 py-3">' + e.badge + '</td>'
-    + '<td class="px-5 py-3 text-slate-500">' + e.when + '</td>'
-    + '<td class="px-5 py-3 text-left">' + playButtonHTML(idx) + '</td>'
-    + '</tr>';
-}
-
-function recentCardHTML(rec, idx) {
-  const e = recentEntry(rec);
-  return '<div data-record="' + idx + '" class="border border-slate-200 rounded-lg p-4">'
-    + '<div class="flex items-center justify-between mb-3">'
-    + '<div class="flex items-center gap-2"><span class="font-medium text-slate-900">' + e.number + '</span>'
-    + '<span class="text-xs text-slate-500">' + e.type + '</span>' + e.badge + '</div>'
-    + playButtonHTML(idx)
-    + '</div>'
-    + '<div class="grid grid-cols-2 gap-y-2 gap-x-3 text-sm">'
-    + '<div><div class="text-slate-500 text-xs">کانال</div><div class="font-medium">' + e.channel + '</div></div>'
-    + '<div><div class="text-slate-500 text-xs">مدت</div><div class="font-medium">' + e.duration + '</div></div>'
-    + '<div class="col-span-2"><div class="text-slate-500 text-xs">زمان</div><div class="font-medium">' + e.when + '</div></div>'
-    + '</div>'
-    + '</div>';
-}
-
-function renderDashboard() {
+export function renderDashboard() {
   if (dashboardStillCurrent) {
     dashboardStillCurrent = false;
     if (charts.volume && charts.outcome) return;
@@ -161,7 +121,7 @@ function renderDashboard() {
   qs('#stat-today').textContent = todayCountText();
   qs('#recent-table').innerHTML = summary.recentRows;
   qs('#recent-cards').innerHTML = summary.recentCards;
-  window.markPlayingRow?.();
+  markPlayingRow();
   renderVolumeChart();
   renderOutcomeChart();
 }
@@ -213,10 +173,10 @@ function renderOutcomeChart() {
   charts.outcome = new Chart(qs('#outcomeChart'), {
     type: 'doughnut',
     data: {
-      labels: OUTCOME_SLICES.map((slice) => slice.label),
+      labels: DIRECTIONS.map((direction) => direction.label),
       datasets: [{
         data: summary.markerCounts.slice(),
-        backgroundColor: OUTCOME_SLICES.map((slice) => slice.color),
+        backgroundColor: DIRECTIONS.map((direction) => direction.color),
         borderWidth: 0,
         hoverOffset: 6,
       }],
@@ -239,26 +199,29 @@ function renderOutcomeChart() {
   });
 }
 
-// Chart numbers in Persian digits. A count axis steps by whole numbers only.
-function countTicks() {
-  return { precision: 0, callback: (value) => toFarsiGrouped(value) };
+export function attachDashboardHandlers() {
+  registerView('dashboard', renderDashboard);
+  onTodayChange(refreshTodayTotal);
+  // Drawn from the served figures, the dashboard keeps them when the records
+  // that arrive are those very ones: drawing them would draw the same again.
+  onRecords('arrive', ({ sameAsFigures }) => {
+    if (sameAsFigures && figuresSummary !== null) {
+      keepDerived('dashboardSummary', figuresSummary);
+      dashboardStillCurrent = true;
+    }
+  });
+  onRecords('forget', () => {
+    dashboardStillCurrent = false;
+  });
+  // Hidden, its rows, which name records by their old positions, go at once.
+  onRecords('redraw', () => {
+    if (currentPage === 'dashboard') {
+      renderDashboard();
+      return;
+    }
+    qs('#recent-table').innerHTML = '';
+    qs('#recent-cards').innerHTML = '';
+  });
 }
 
-function persianTicks() {
-  return { callback: (value) => toFarsiGrouped(value) };
-}
-
-// Tooltips: the label as it stands (dates are already Persian text) and the
-// value in Persian digits.
-function persianTooltip(title) {
-  return {
-    callbacks: {
-      ...(title ? { title } : {}),
-      label: (item) => {
-        const value = typeof item.raw === 'object' && item.raw !== null ? item.parsed[item.chart.options.indexAxis === 'y' ? 'x' : 'y'] : item.raw;
-        const name = item.dataset.label ? item.dataset.label + ': ' : item.label ? item.label + ': ' : '';
-        return name + toFarsiGrouped(value);
-      },
-    },
-  };
-}
+expose({ renderDashboard, renderVolumeChart, renderOutcomeChart, formatTotalSize });

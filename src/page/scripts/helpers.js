@@ -1,18 +1,9 @@
-// Small helpers shared by every view: element lookup, escaping, number and
-// size formatting in Persian digits, the direction badge and the toast.
+// Small helpers shared by every view: element lookup, number and size
+// formatting in Persian digits, search folding, Jalali dates and the toast.
+import { expose } from './globals.js';
 
-function qs(selector) {
+export function qs(selector) {
   return document.querySelector(selector);
-}
-
-// Record values are joined into markup only through this.
-function escapeForHTML(text) {
-  return String(text ?? '')
-    .replace(/&/g, '&amp;')
-    .replace(/</g, '&lt;')
-    .replace(/>/g, '&gt;')
-    .replace(/"/g, '&quot;')
-    .replace(/'/g, '&#39;');
 }
 
 const PERSIAN_DIGITS = '۰۱۲۳۴۵۶۷۸۹';
@@ -43,7 +34,7 @@ function mapCodes(text, table) {
 
 const TO_PERSIAN_DIGITS = codeTable([...PERSIAN_DIGITS].map((digit, d) => [String(d), digit]));
 
-function toFarsi(s) {
+export function toFarsi(s) {
   const text = String(s);
   if (text.length >= LONG_TEXT) return mapCodes(text, TO_PERSIAN_DIGITS);
   return text.replace(/[0-9]/g, (digit) => PERSIAN_DIGITS[digit]);
@@ -51,7 +42,7 @@ function toFarsi(s) {
 
 // Both divisions are by powers of two and therefore exact, so toFixed and
 // Math.round see the true quotient and round an exact half upwards.
-function formatSize(bytes) {
+export function formatSize(bytes) {
   const n = Number(bytes) || 0;
   if (n >= 1048576) return toFarsi((n / 1048576).toFixed(1)) + ' MB';
   if (n >= 1024) return toFarsi(Math.round(n / 1024)) + ' KB';
@@ -60,7 +51,7 @@ function formatSize(bytes) {
 
 // Minutes run past 59; there is no hours field. Values that are not a
 // finite positive number (missing, NaN, an endless stream) read as zero.
-function formatDuration(s) {
+export function formatDuration(s) {
   const n = Number(s);
   const seconds = Number.isFinite(n) && n > 0 ? Math.floor(n) : 0;
   const minutes = Math.floor(seconds / 60);
@@ -68,23 +59,8 @@ function formatDuration(s) {
   return toFarsi(minutes + ':' + (rest < 10 ? '0' : '') + rest);
 }
 
-const DIRECTION_BADGES = {
-  '🔵': { className: 'badge-incoming', label: 'ورودی' },
-  '🟢': { className: 'badge-outgoing', label: 'خروجی' },
-  '🔴': { className: 'badge-missed', label: 'رد شده' },
-  '⚪': { className: 'badge-unknown', label: 'نامشخص' },
-};
-
-// Fixed markup only: the marker itself never enters the document.
-function statusBadge(dir) {
-  const badge = Object.prototype.hasOwnProperty.call(DIRECTION_BADGES, dir)
-    ? DIRECTION_BADGES[dir]
-    : DIRECTION_BADGES['⚪'];
-  return '<span class="badge ' + badge.className + '">' + badge.label + '</span>';
-}
-
 // Each call hides the toast 2800 ms later; no call cancels an earlier timer.
-function showToast(msg) {
+export function showToast(msg) {
   qs('#toast-msg').textContent = msg;
   qs('#toast').classList.remove('hidden');
   setTimeout(() => qs('#toast').classList.add('hidden'), 2800);
@@ -92,13 +68,13 @@ function showToast(msg) {
 
 // The address of a recording under the audio route. Each path segment is
 // percent-encoded, so names holding a space, "#", "%" or "?" reach the file.
-function fileURL(filename) {
+export function fileURL(filename) {
   return '/files/' + String(filename ?? '').split('/').map(encodeURIComponent).join('/');
 }
 
 // Persian digits with the Persian thousands separator (U+066C) in numbers
 // above 999; the fraction, if any, keeps its point.
-function toFarsiGrouped(n) {
+export function toFarsiGrouped(n) {
   const [whole, fraction] = String(n).split('.');
   const grouped = whole.replace(/\B(?=(\d{3})+(?!\d))/g, '٬');
   return toFarsi(fraction === undefined ? grouped : grouped + '.' + fraction);
@@ -114,7 +90,7 @@ const SEARCH_FOLDS = codeTable([
   ['ك', 'ک'],
 ]);
 
-function normalizeForSearch(text) {
+export function normalizeForSearch(text) {
   const value = String(text ?? '');
   if (value.length >= LONG_TEXT) return mapCodes(value, SEARCH_FOLDS).toLowerCase();
   return value
@@ -131,7 +107,7 @@ const JALALI_PARTS = new Intl.DateTimeFormat('en-u-ca-persian-nu-latn', {
 });
 
 // A local instant's date as Jalali date text, the form of a record's Date.
-function jalaliDateText(date) {
+export function jalaliDateText(date) {
   const parts = {};
   for (const part of JALALI_PARTS.formatToParts(date)) parts[part.type] = part.value;
   const pad = (value, width) => String(value).padStart(width, '0');
@@ -140,7 +116,9 @@ function jalaliDateText(date) {
 
 // The browser's local date `days` days from today (negative: in the past), at
 // noon so that a daylight-saving shift never moves it to another day.
-function localDayFromToday(days) {
+export function localDayFromToday(days) {
   const now = new Date();
   return new Date(now.getFullYear(), now.getMonth(), now.getDate() + days, 12);
 }
+
+expose({ qs, toFarsi, formatSize, formatDuration, showToast, toFarsiGrouped, normalizeForSearch, jalaliDateText });

@@ -2,14 +2,33 @@
 // seconds for the changes since the list it holds and applies them to RECORDS
 // in place. Record objects keep their identity across changes (a changed
 // record is updated in its own object), so the playlist's items and the
-// player's record stay the same objects; positions in RECORDS are remapped.
+// player's record stay the same objects, and whatever names a record by its
+// position finds it again through the records store.
+import { showToast, toFarsiGrouped } from './helpers.js';
+import { RECORDS_VERSION } from './page_data.js';
+import { RECORDS, replaceRecords } from './records_store.js';
 
 const LIVE_POLL_MS = 4000;
 
 // The version of the list the page holds; the page was served with one.
 let liveVersion = RECORDS_VERSION;
+
+export function setLiveVersion(version) {
+  liveVersion = version;
+}
 let liveTimer = null;
 let liveAsking = false;
+
+// Text in the order of its code points, which is the byte order of its UTF-8
+// form: the order in which the server lists file names. (The < of strings
+// compares UTF-16 units, which puts U+E000..U+FFFF after the other planes.)
+export function compareCodePoints(a, b) {
+  const length = Math.min(a.length, b.length);
+  for (let i = 0; i < length; i++) {
+    if (a.charCodeAt(i) !== b.charCodeAt(i)) return a.codePointAt(i) - b.codePointAt(i);
+  }
+  return a.length - b.length;
+}
 
 // Newest first; equal times in the order of their file names, as the server
 // lists them.
@@ -17,9 +36,7 @@ function compareRecordsNewestFirst(a, b) {
   const ta = Number(a.Timestamp) || 0;
   const tb = Number(b.Timestamp) || 0;
   if (ta !== tb) return tb - ta;
-  const na = a.Filename ?? '';
-  const nb = b.Filename ?? '';
-  return na < nb ? -1 : na > nb ? 1 : 0;
+  return compareCodePoints(a.Filename ?? '', b.Filename ?? '');
 }
 
 // Makes `target` hold exactly the fields of `source`, keeping the object.
@@ -66,82 +83,9 @@ function applyRecordChanges(answer) {
   next.sort(compareRecordsNewestFirst);
   const same = next.length === RECORDS.length && next.every((r, i) => r === RECORDS[i]);
   if (same && (answer.changed ?? []).length === 0 && answer.reset !== true) return -1;
+  // The filtered list follows and the views draw the change (records_store.js).
   replaceRecords(next);
   return arrived;
-}
-
-// Puts `next` in RECORDS (the same array: every script holds it) and moves
-// everything that points into it by position.
-function replaceRecords(next) {
-  const playing = RECORDS[playingRecordIndex] ?? null;
-  const opened = RECORDS[playerRecordIndex] ?? null;
-
-  // Element by element: a spread of tens of thousands of arguments can
-  // overflow the stack.
-  RECORDS.length = next.length;
-  for (let i = 0; i < next.length; i++) RECORDS[i] = next[i];
-  forgetRecordsDerivedData();
-
-  const positions = recordPositions();
-  playerRecordIndex = opened === null ? -1 : positions.get(opened) ?? -1;
-  playingRecordIndex = playing === null ? -1 : positions.get(playing) ?? -1;
-
-  // A user past page one stays on that page; page one shows the new rows.
-  const page = currentRecPage;
-  runFilters();
-  currentRecPage = Math.min(page, recPageCount() - 1);
-}
-
-// Everything worked out once from RECORDS is worked out again when next asked.
-function forgetRecordsDerivedData() {
-  dashboardSummary = null;
-  dashboardStillCurrent = false;
-  analyticsData = null;
-  recSearchTexts = null;
-  recSearchJoined = null;
-  recJalaliDates = null;
-  recIndexes = null;
-  recSortedOrder = null;
-  recLastRun = null;
-}
-
-// The channel choices follow the records; a chosen channel stays a choice.
-function refreshChannelFilter() {
-  const select = qs('#rec-channel');
-  const chosen = select.value;
-  while (select.options.length > 1) select.remove(1);
-  populateChannelFilter();
-  if (chosen !== '' && select.value !== chosen) {
-    if (![...select.options].some((option) => option.value === chosen)) {
-      const option = document.createElement('option');
-      option.value = chosen;
-      option.textContent = chosen;
-      select.appendChild(option);
-    }
-    select.value = chosen;
-  }
-}
-
-// Redraws the view on show; the others draw afresh when next shown, and
-// their rows, which name records by their old positions, go at once.
-function redrawAfterRecordsChange() {
-  refreshChannelFilter();
-  if (currentPage !== 'dashboard') {
-    qs('#recent-table').innerHTML = '';
-    qs('#recent-cards').innerHTML = '';
-  }
-  if (currentPage !== 'recordings') {
-    for (const id of ['recordings-table', 'recordings-cards']) {
-      qs('#' + id).innerHTML = '';
-      installedRows.delete(id);
-    }
-  }
-  if (currentPage === 'recordings') renderRecordingsTable();
-  else if (currentPage === 'dashboard') renderDashboard();
-  else if (currentPage === 'analytics') renderAnalyticsCharts();
-  markPlayingRow();
-  // The address keeps the page number, which may have been clamped.
-  if (locationReady && currentPage === 'recordings') writeLocation('replace');
 }
 
 function announceArrivals(count) {
@@ -160,7 +104,6 @@ function handleChangesAnswer(answer) {
   const arrived = applyRecordChanges(answer);
   liveVersion = String(answer.version);
   if (arrived < 0) return;
-  redrawAfterRecordsChange();
   announceArrivals(arrived);
 }
 
@@ -177,7 +120,7 @@ async function askForChanges() {
   }
 }
 
-function scheduleChangesLook(delay) {
+export function scheduleChangesLook(delay) {
   clearTimeout(liveTimer);
   liveTimer = setTimeout(async () => {
     liveTimer = null;
@@ -187,7 +130,7 @@ function scheduleChangesLook(delay) {
 }
 
 // A hidden tab does not ask; shown again, it asks at once.
-function followRecordChanges() {
+export function followRecordChanges() {
   document.addEventListener('visibilitychange', () => {
     if (document.hidden) {
       clearTimeout(liveTimer);

@@ -1,13 +1,17 @@
 // The operating system's media panel and the keyboard's media keys, through
 // the Media Session API, for whichever window is playing, and the mark on the
 // list's row of the recording that is playing.
+import { expose, exposeVariable } from './globals.js';
+import { SEEK_STEP_SECONDS, listeningSettings } from './audio_controller.js';
+import { recordIndex } from './records_store.js';
+import { shownNumber } from './templates.js';
 
 // The window that set the session last; only it may clear it.
 let mediaSessionOwner = null;
 
-// The record (its index in RECORDS) that a window is playing or has paused;
-// -1 for none.
-let playingRecordIndex = -1;
+// The record that a window is playing or has paused; null for none. Kept as
+// the record, so its row is found again when the records change.
+let playingRecord = null;
 
 function mediaSessionAvailable() {
   return typeof navigator !== 'undefined' && 'mediaSession' in navigator && typeof MediaMetadata === 'function';
@@ -15,14 +19,14 @@ function mediaSessionAvailable() {
 
 // Title: the caller's number (else the called number) and the date and time.
 function mediaSessionTitle(record) {
-  const number = record.CallerNumber || record.CalledNumber || '—';
+  const number = shownNumber(record);
   const when = [record.Date, record.Time].filter(Boolean).join(' ');
   return when ? number + ' — ' + when : number;
 }
 
 // `actions` maps the Media Session action names to handlers; actions left out
 // are taken away from the panel.
-function claimMediaSession(owner, record, actions) {
+export function claimMediaSession(owner, record, actions) {
   mediaSessionOwner = owner;
   if (!mediaSessionAvailable()) return;
   navigator.mediaSession.metadata = new MediaMetadata({ title: mediaSessionTitle(record), artist: 'Quellin' });
@@ -35,7 +39,7 @@ function claimMediaSession(owner, record, actions) {
   }
 }
 
-function setMediaSessionState(owner, playing, position, duration) {
+export function setMediaSessionState(owner, playing, position, duration) {
   if (owner !== mediaSessionOwner || !mediaSessionAvailable()) return;
   navigator.mediaSession.playbackState = playing ? 'playing' : 'paused';
   if (duration > 0 && navigator.mediaSession.setPositionState) {
@@ -47,7 +51,7 @@ function setMediaSessionState(owner, playing, position, duration) {
   }
 }
 
-function releaseMediaSession(owner) {
+export function releaseMediaSession(owner) {
   if (owner !== mediaSessionOwner) return;
   mediaSessionOwner = null;
   if (!mediaSessionAvailable()) return;
@@ -63,7 +67,7 @@ function releaseMediaSession(owner) {
 }
 
 // The handlers both windows give the panel for seeking.
-function seekActions(controller, afterSeek) {
+export function seekActions(controller, afterSeek) {
   return {
     seekto: (details) => afterSeek(controller.seek(details.seekTime)),
     seekbackward: (details) => afterSeek(controller.skip(-(details.seekOffset || SEEK_STEP_SECONDS))),
@@ -71,21 +75,25 @@ function seekActions(controller, afterSeek) {
   };
 }
 
-function setPlayingRecord(index) {
-  playingRecordIndex = index;
+export function setPlayingRecord(record) {
+  playingRecord = record;
   markPlayingRow();
 }
 
 // Marks the rows and cards of the playing record (elements carrying
 // data-record with its index in RECORDS). Views call it after each drawing.
-function markPlayingRow() {
+export function markPlayingRow() {
   for (const element of document.querySelectorAll('[data-record].playing-row')) {
     element.classList.remove('playing-row');
     element.removeAttribute('aria-current');
   }
-  if (playingRecordIndex < 0) return;
-  for (const element of document.querySelectorAll(`[data-record="${playingRecordIndex}"]`)) {
+  const index = recordIndex(playingRecord);
+  if (index < 0) return;
+  for (const element of document.querySelectorAll(`[data-record="${index}"]`)) {
     element.classList.add('playing-row');
     element.setAttribute('aria-current', 'true');
   }
 }
+
+expose({ markPlayingRow });
+exposeVariable('playingRecordIndex', () => recordIndex(playingRecord));

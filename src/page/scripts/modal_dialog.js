@@ -2,6 +2,7 @@
 // window when it opens, Tab and Shift+Tab stay inside it, Esc closes it, and
 // focus goes back where it was when it closes. The window's other keys are
 // handed to its own handler.
+import { SEEK_STEP_SECONDS } from './audio_controller.js';
 
 let openDialog = null;
 
@@ -14,14 +15,14 @@ function focusableIn(panel) {
 // `modal` is the overlay, `panel` the element with role="dialog"; `close`
 // closes the window (by its own function, which calls hideModalDialog);
 // `keys(event)` gets every other key pressed while it is open.
-function showModalDialog(modal, panel, focusFirst, { close, keys }) {
+export function showModalDialog(modal, panel, focusFirst, { close, keys }) {
   const returnTo = openDialog ? openDialog.returnTo : document.activeElement;
   openDialog = { modal, panel, close, keys, returnTo };
   modal.classList.remove('hidden');
   (focusFirst ?? panel).focus();
 }
 
-function hideModalDialog(modal) {
+export function hideModalDialog(modal) {
   modal.classList.add('hidden');
   if (!openDialog || openDialog.modal !== modal) return;
   const { returnTo } = openDialog;
@@ -48,7 +49,7 @@ function keepFocusInside(event, panel) {
   }
 }
 
-function attachModalDialogKeys() {
+export function attachModalDialogKeys() {
   document.addEventListener('keydown', (event) => {
     if (!openDialog || event.defaultPrevented) return;
     if (event.key === 'Escape') {
@@ -68,7 +69,7 @@ function attachModalDialogKeys() {
 // so ArrowRight goes forward and ArrowLeft back, by ten seconds. Home and End
 // go to the start and the end while a progress bar has the focus. Sliders
 // and lists keep their own arrow keys.
-function handleListeningKeys(event, { toggle, skip, seek }) {
+export function handleListeningKeys(event, { toggle, skip, seek }) {
   const target = event.target;
   const tag = target?.tagName;
   if (event.key === ' ' || event.key === 'Spacebar') {

@@ -6,10 +6,31 @@
 // States: stopped (at the start after a stop, or wherever a seek put it),
 // playing, and paused (the position kept). `isPlaying` is true only while
 // playing.
+import {
+  AUDIO_REFUSED_MESSAGE,
+  AUDIO_UNPLAYABLE_MESSAGE,
+  SEEK_STEP_SECONDS,
+  createAudioController,
+  describeProgressSlider,
+  fillSpeedChoices,
+  listeningSettings,
+} from './audio_controller.js';
+import { expose, exposeVariable } from './globals.js';
+import { fileURL, formatDuration, formatSize, qs, showToast } from './helpers.js';
+import { claimMediaSession, releaseMediaSession, seekActions, setMediaSessionState, setPlayingRecord } from './media_session.js';
+import { attachModalDialogKeys, handleListeningKeys, hideModalDialog, showModalDialog } from './modal_dialog.js';
+import { RECORDS, recordIndex, recordsArrived } from './records_store.js';
+import { statusBadge } from './templates.js';
 
+let playerSeconds = 0;
+let playerTotal = 0;
+let isPlaying = false;
+let currentAudio = null;
+let currentFilename = '';
 let playerPaused = false;
-// The opened record's index in RECORDS; -1 before the first opening.
-let playerRecordIndex = -1;
+// The opened record; null before the first opening. Kept as the record, so
+// its position is found again when the records change.
+let playerRecord = null;
 
 const playerAudio = createAudioController({
   loaded(duration) {
@@ -48,7 +69,7 @@ function showPlayerMessage(text) {
 
 // Marks the list's row and tells the media panel.
 function announcePlayerState() {
-  setPlayingRecord(isPlaying || playerPaused ? playerRecordIndex : -1);
+  setPlayingRecord(isPlaying || playerPaused ? playerRecord : null);
   setMediaSessionState('player', isPlaying, playerSeconds, playerTotal);
 }
 
@@ -56,7 +77,14 @@ function announcePlayerState() {
 // opens when they are in (records_arrival.js).
 let recordChosenMeanwhile = null;
 
-function openPlayer(idx) {
+// The recording chosen before the records arrived, if any; asked once.
+export function takeRecordChosenMeanwhile() {
+  const chosen = recordChosenMeanwhile;
+  recordChosenMeanwhile = null;
+  return chosen;
+}
+
+export function openPlayer(idx) {
   if (!recordsArrived) {
     recordChosenMeanwhile = idx;
     return;
@@ -78,7 +106,7 @@ function openPlayer(idx) {
   playerSeconds = 0;
   isPlaying = false;
   playerPaused = false;
-  playerRecordIndex = idx;
+  playerRecord = rec;
   currentFilename = rec.Filename ?? '';
   showPlayerMessage('');
 
@@ -101,7 +129,7 @@ function openPlayer(idx) {
   if (!wasOpen) showModalDialog(modal, qs('#player-dialog'), qs('#play-btn'), { close: closePlayer, keys: playerKeys });
 }
 
-function closePlayer() {
+export function closePlayer() {
   stopPlayback();
   hideModalDialog(qs('#player-modal'));
   releaseMediaSession('player');
@@ -109,7 +137,7 @@ function closePlayer() {
 
 // Plays from where the element stands: the start after a stop, the kept
 // position after a pause.
-function startPlayer() {
+export function startPlayer() {
   if (!currentAudio) return;
   if (playerAudio.failed) {
     showPlayerMessage(AUDIO_UNPLAYABLE_MESSAGE);
@@ -123,7 +151,7 @@ function startPlayer() {
   announcePlayerState();
 }
 
-function pausePlayer() {
+export function pausePlayer() {
   playerAudio.pause();
   isPlaying = false;
   playerPaused = true;
@@ -134,18 +162,18 @@ function pausePlayer() {
 }
 
 // Play/stop, not play/pause: stopping rewinds to the start.
-function togglePlay() {
+export function togglePlay() {
   if (isPlaying) stopPlayback();
   else startPlayer();
 }
 
 // The separate pause, also Space: pauses, and resumes where it paused.
-function togglePause() {
+export function togglePause() {
   if (isPlaying) pausePlayer();
   else startPlayer();
 }
 
-function stopPlayback() {
+export function stopPlayback() {
   isPlaying = false;
   playerPaused = false;
   playerAudio.stop();
@@ -155,7 +183,7 @@ function stopPlayback() {
   announcePlayerState();
 }
 
-function updatePlayerUI() {
+export function updatePlayerUI() {
   const percent = playerTotal && Number.isFinite(playerTotal) ? (playerSeconds / playerTotal) * 100 : 0;
   qs('#progress-fill').style.width = percent + '%';
   qs('#time-current').textContent = formatDuration(playerSeconds);
@@ -163,7 +191,7 @@ function updatePlayerUI() {
   describeProgressSlider(qs('#progress-bar'), playerSeconds, playerTotal);
 }
 
-function downloadCurrent() {
+export function downloadCurrent() {
   if (!currentFilename) return;
   const link = document.createElement('a');
   link.href = fileURL(currentFilename);
@@ -201,7 +229,7 @@ function playerKeys(event) {
   });
 }
 
-function attachPlayerButtons() {
+export function attachPlayerButtons() {
   qs('#player-close').addEventListener('click', closePlayer);
   qs('#player-backdrop').addEventListener('click', closePlayer);
   qs('#play-btn').addEventListener('click', togglePlay);
@@ -209,7 +237,7 @@ function attachPlayerButtons() {
   qs('#player-download').addEventListener('click', downloadCurrent);
 }
 
-function attachPlayerControls() {
+export function attachPlayerControls() {
   qs('#skip-back').addEventListener('click', () => skipPlayer(-SEEK_STEP_SECONDS));
   qs('#skip-fwd').addEventListener('click', () => skipPlayer(SEEK_STEP_SECONDS));
   qs('#progress-bar').addEventListener('click', seekPlayer);
@@ -222,3 +250,11 @@ function attachPlayerControls() {
   // The keys of both windows (Esc, Tab, Space, arrows) go through one listener.
   attachModalDialogKeys();
 }
+
+expose({ openPlayer, closePlayer, togglePlay, togglePause, stopPlayback, updatePlayerUI, downloadCurrent });
+exposeVariable('playerSeconds', () => playerSeconds);
+exposeVariable('playerTotal', () => playerTotal);
+exposeVariable('isPlaying', () => isPlaying);
+exposeVariable('currentAudio', () => currentAudio);
+exposeVariable('currentFilename', () => currentFilename);
+exposeVariable('playerRecordIndex', () => recordIndex(playerRecord));

@@ -1,6 +1,19 @@
 // Play-all playlist: plays the filtered recordings one after another in its
 // own window, with its own audio element (through its audio controller) and
 // state. An item that cannot be played is marked and skipped.
+import {
+  AUDIO_REFUSED_MESSAGE,
+  createAudioController,
+  describeProgressSlider,
+  fillSpeedChoices,
+  listeningSettings,
+} from './audio_controller.js';
+import { expose, exposeVariable } from './globals.js';
+import { fileURL, formatDuration, qs, showToast, toFarsi } from './helpers.js';
+import { claimMediaSession, releaseMediaSession, seekActions, setMediaSessionState, setPlayingRecord } from './media_session.js';
+import { handleListeningKeys, hideModalDialog, showModalDialog } from './modal_dialog.js';
+import { filteredRecordings } from './records_store.js';
+import { playlistItem as playlistItemHTML, shownNumber, statusBadge } from './templates.js';
 
 let plList = [];
 let plIndex = 0;
@@ -52,31 +65,8 @@ let plDrawnIndex = -1;
 const PLAYLIST_FIRST_ITEMS = 200;
 const PLAYLIST_ITEMS_PER_SLICE = 1000;
 
-function playlistShownNumber(r) {
-  if (r.CallerNumber) return r.CallerNumber;
-  if (r.CalledNumber) return r.CalledNumber;
-  return '—';
-}
-
 function playlistItem(r, i) {
-  const current = i === plIndex;
-  const look = current ? 'border-brand-300 bg-brand-50' : 'border-slate-200 hover:bg-slate-50';
-  const kind = r.CallerNumber ? 'مبدا' : 'تماس';
-  const duration = r.Duration > 0 ? formatDuration(r.Duration) : '—';
-  const when = [r.Date, r.Time].filter(Boolean).map(escapeForHTML).join(' ') || '—';
-  const failed = plFailed.has(i) ? '<span class="pl-failed text-xs font-medium text-red-600 ms-2">پخش نشد</span>' : '';
-  return (
-    `<button type="button" onclick="jumpTo(${i})"${current ? ' aria-current="true"' : ''} class="w-full text-right flex items-center justify-between gap-2 px-3 py-2 rounded-lg border [content-visibility:auto] [contain-intrinsic-size:auto_54px] ${look}">` +
-    '<div class="min-w-0">' +
-    `<div class="text-sm font-medium text-slate-900 truncate">${escapeForHTML(playlistShownNumber(r))}${failed}</div>` +
-    `<div class="text-xs text-slate-500">${kind} • <bdi>${escapeForHTML(r.Channel ?? '')}</bdi></div>` +
-    '</div>' +
-    '<div class="shrink-0 text-xs text-slate-400 text-left">' +
-    `<div>${when}</div>` +
-    `<div>${duration}</div>` +
-    '</div>' +
-    '</button>'
-  );
+  return playlistItemHTML(r, i, { current: i === plIndex, failed: plFailed.has(i) });
 }
 
 function setPlaylistItemLook(item, current) {
@@ -105,7 +95,7 @@ function showPlaylistMessage(text) {
   message.classList.toggle('hidden', text === '');
 }
 
-function renderPlaylist() {
+export function renderPlaylist() {
   const container = qs('#playlist-items');
   if (plDrawnList === plList) {
     // Items not drawn yet take the highlight from plIndex when they are.
@@ -129,7 +119,7 @@ function renderPlaylist() {
   plDrawnIndex = plIndex;
 }
 
-function openPlaylist() {
+export function openPlaylist() {
   if (filteredRecordings.length === 0) {
     showToast('هیچ ضبطی برای پخش وجود ندارد');
     return;
@@ -145,14 +135,14 @@ function openPlaylist() {
   startPlaylistTrack();
 }
 
-function startPlaylistTrack() {
+export function startPlaylistTrack() {
   if (plIndex >= plList.length) {
     finishPlaylist();
     return;
   }
   const record = plList[plIndex];
   plAudio = playlistAudio.load(fileURL(record.Filename));
-  qs('#pl-current').textContent = playlistShownNumber(record);
+  qs('#pl-current').textContent = shownNumber(record);
   qs('#pl-dir').innerHTML = statusBadge(record.Dir ?? '');
   qs('#pl-channel').textContent = record.Channel ?? '';
   plSeconds = 0;
@@ -172,7 +162,7 @@ function startPlaylistTrack() {
   updatePlaylistStatus();
 }
 
-function playPlaylist() {
+export function playPlaylist() {
   if (!plAudio) return;
   plPlaying = true;
   playlistAudio.play();
@@ -180,14 +170,14 @@ function playPlaylist() {
   updatePlaylistStatus();
 }
 
-function pausePlaylist() {
+export function pausePlaylist() {
   playlistAudio.pause();
   plPlaying = false;
   setPlaylistIcons();
   updatePlaylistStatus();
 }
 
-function plToggle() {
+export function plToggle() {
   if (plPlaying) {
     pausePlaylist();
   } else if (plIndex >= plList.length) {
@@ -201,7 +191,7 @@ function plToggle() {
   }
 }
 
-function jumpTo(i) {
+export function jumpTo(i) {
   plIndex = i;
   startPlaylistTrack();
 }
@@ -214,7 +204,7 @@ function playlistNext() {
   if (plIndex < plList.length - 1) jumpTo(plIndex + 1);
 }
 
-function setPlaylistIcons() {
+export function setPlaylistIcons() {
   qs('#pl-play-icon').classList.toggle('hidden', plPlaying);
   qs('#pl-pause-icon').classList.toggle('hidden', !plPlaying);
   qs('#pl-play-btn').setAttribute('aria-label', plPlaying ? 'مکث' : 'پخش');
@@ -224,14 +214,13 @@ function setPlaylistIcons() {
 // the media panel: it runs at every change of item or state.
 function announcePlaylistState() {
   const open = !qs('#playlist-modal').classList.contains('hidden');
-  const current = open && plIndex < plList.length ? RECORDS.indexOf(plList[plIndex]) : -1;
-  setPlayingRecord(current);
+  setPlayingRecord(open && plIndex < plList.length ? plList[plIndex] : null);
   qs('#pl-prev').disabled = plIndex <= 0;
   qs('#pl-next').disabled = plIndex >= plList.length - 1;
   setMediaSessionState('playlist', plPlaying, plSeconds, plTotal);
 }
 
-function updatePlaylistStatus() {
+export function updatePlaylistStatus() {
   const n = plList.length;
   let text;
   if (plPlaying) text = 'در حال پخش ' + toFarsi(plIndex + 1) + ' از ' + toFarsi(n);
@@ -241,7 +230,7 @@ function updatePlaylistStatus() {
   announcePlaylistState();
 }
 
-function updatePlaylistUI() {
+export function updatePlaylistUI() {
   const percent = plTotal ? (plSeconds / plTotal) * 100 : 0;
   qs('#pl-progress-fill').style.width = percent + '%';
   qs('#pl-time-current').textContent = formatDuration(plSeconds);
@@ -249,7 +238,7 @@ function updatePlaylistUI() {
   describeProgressSlider(qs('#pl-progress-bar'), plSeconds, plTotal);
 }
 
-function finishPlaylist() {
+export function finishPlaylist() {
   plPlaying = false;
   setPlaylistIcons();
   qs('#pl-status').textContent = 'پخش تمام شد';
@@ -257,13 +246,13 @@ function finishPlaylist() {
   announcePlaylistState();
 }
 
-function closePlaylist() {
+export function closePlaylist() {
   playlistAudio.unload();
   plAudio = null;
   plPlaying = false;
   plIndex = 0;
   hideModalDialog(qs('#playlist-modal'));
-  setPlayingRecord(-1);
+  setPlayingRecord(null);
   releaseMediaSession('playlist');
 }
 
@@ -294,7 +283,7 @@ function playlistKeys(event) {
   });
 }
 
-function attachPlaylistHandlers() {
+export function attachPlaylistHandlers() {
   qs('#play-all-btn').addEventListener('click', openPlaylist);
   qs('#playlist-close').addEventListener('click', closePlaylist);
   qs('#pl-play-btn').addEventListener('click', plToggle);
@@ -308,3 +297,26 @@ function attachPlaylistHandlers() {
   fillSpeedChoices(speed);
   speed.addEventListener('change', () => playlistAudio.setSpeed(Number(speed.value)));
 }
+
+expose({
+  openPlaylist,
+  renderPlaylist,
+  startPlaylistTrack,
+  playPlaylist,
+  pausePlaylist,
+  plToggle,
+  jumpTo,
+  setPlaylistIcons,
+  updatePlaylistStatus,
+  updatePlaylistUI,
+  finishPlaylist,
+  closePlaylist,
+});
+exposeVariable('plList', () => plList);
+exposeVariable('plIndex', () => plIndex, (i) => {
+  plIndex = i;
+});
+exposeVariable('plAudio', () => plAudio);
+exposeVariable('plSeconds', () => plSeconds);
+exposeVariable('plTotal', () => plTotal);
+exposeVariable('plPlaying', () => plPlaying);

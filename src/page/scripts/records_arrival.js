@@ -2,6 +2,14 @@
 // one array per member, a repeated text listed once with an index per record.
 // Tens of thousands of records parse far faster this way than as objects in the
 // page, and the shell is painted while they travel.
+import { SERVED_FIGURES } from './dashboard.js';
+import { expose } from './globals.js';
+import { qs } from './helpers.js';
+import { prepareAnalyticsWhenIdle } from './analytics.js';
+import { prepareSearchWhenIdle } from './list_filter.js';
+import { scheduleChangesLook, setLiveVersion } from './live_updates.js';
+import { openPlayer, takeRecordChosenMeanwhile } from './player.js';
+import { takeArrivedRecords } from './records_store.js';
 
 // A text column as {values, at}: the text of record i is values[at[i]], or
 // values[i] where `at` is null. Null when the column does not fit.
@@ -21,7 +29,7 @@ function numberColumn(column, count) {
 // The record objects of a columns answer, members in the order of the
 // server's record JSON, which leaves out an empty CallerNumber, CalledNumber
 // or CallType and a Duration of 0; null when the answer is not one.
-function recordsFromColumns(answer) {
+export function recordsFromColumns(answer) {
   if (answer === null || typeof answer !== 'object' || !Number.isInteger(answer.count) || answer.count < 0) return null;
   const count = answer.count;
   const timestamp = numberColumn(answer.Timestamp, count);
@@ -87,37 +95,24 @@ async function recordColumnsAnswer() {
 // the page starts with what RECORDS holds and asks at once for the whole
 // list, as live updates do. A large answer arrives after the shell is
 // painted; a small one may come before, and then both are painted at once.
-async function takeRecordsWhenArrived(start, { afterNextFrame = false } = {}) {
+export async function takeRecordsWhenArrived(start, { afterNextFrame = false } = {}) {
   // A view drawn before the records arrived reaches the screen before their
   // work holds the page.
   if (afterNextFrame) await nextFrame();
   const answer = await recordColumnsAnswer();
   performance.mark('records-received');
   const records = recordsFromColumns(answer);
-  if (records !== null) {
-    for (let i = 0; i < records.length; i++) RECORDS[i] = records[i];
-    liveVersion = String(answer.version);
-  } else {
-    liveVersion = '';
-  }
-  performance.mark('records-taken');
+  setLiveVersion(records !== null ? String(answer.version) : '');
   // Views shown while the records travelled worked from an empty list, except
   // a dashboard drawn from the served figures of these very records.
   const sameAsFigures = records !== null && SERVED_FIGURES !== null && answer.version === SERVED_FIGURES.version;
-  const figuresSummary = dashboardSummary;
-  forgetRecordsDerivedData();
-  recordsArrived = true;
-  if (sameAsFigures && figuresSummary !== null) {
-    dashboardSummary = figuresSummary;
-    dashboardStillCurrent = true;
-  }
-  filteredRecordings = RECORDS.slice();
+  takeArrivedRecords(records, { sameAsFigures });
+  performance.mark('records-taken');
   start();
   performance.mark('records-shown');
   // A latest recording chosen meanwhile is one of these records only if the
   // figures were theirs.
-  const chosen = recordChosenMeanwhile;
-  recordChosenMeanwhile = null;
+  const chosen = takeRecordChosenMeanwhile();
   if (chosen !== null && sameAsFigures) openPlayer(chosen);
   qs('#main-content').removeAttribute('aria-busy');
   if (records === null) scheduleChangesLook(0);
@@ -127,3 +122,5 @@ async function takeRecordsWhenArrived(start, { afterNextFrame = false } = {}) {
     prepareAnalyticsWhenIdle();
   });
 }
+
+expose({ recordsFromColumns });

@@ -1,14 +1,31 @@
-// Page switching, the header, the sidebar drawer on narrow screens, and the
-// day that counts as today.
+// Page switching, the header and the sidebar drawer on narrow screens. The
+// views register how they are drawn; navigate shows one and draws it.
+import { expose, exposeVariable } from './globals.js';
+import { qs } from './helpers.js';
+import { PAGE_META } from './page_data.js';
+
+export let currentPage = 'dashboard';
+
+// View name → its drawing function.
+const viewRenderers = new Map();
+// Run at every navigation, before the view is left and after it is drawn.
+const navigationHooks = { leaving: () => {}, shown: () => {} };
+
+export function registerView(name, render) {
+  viewRenderers.set(name, render);
+}
+
+export function setNavigationHooks(hooks) {
+  Object.assign(navigationHooks, hooks);
+}
 
 // The scrolling main area: each view and each page of the list starts at its top.
-function scrollViewToTop() {
+export function scrollViewToTop() {
   qs('main').scrollTop = 0;
 }
 
-function navigate(page) {
-  // An address still to be written belongs to the view being left.
-  flushLocationWrite();
+export function navigate(page) {
+  navigationHooks.leaving();
   currentPage = page;
   document.querySelectorAll('.page').forEach((section) => section.classList.remove('active'));
   const section = document.getElementById('page-' + page);
@@ -23,11 +40,9 @@ function navigate(page) {
     qs('#page-subtitle').textContent = meta.subtitle;
   }
   // The section is visible before it is drawn, so charts take their box's size.
-  if (page === 'recordings') renderRecordingsTable();
-  else if (page === 'analytics') renderAnalyticsCharts();
-  else if (page === 'dashboard') renderDashboard();
+  viewRenderers.get(page)?.();
   scrollViewToTop();
-  noteViewChange();
+  navigationHooks.shown();
 }
 
 function isDrawerOpen() {
@@ -40,7 +55,7 @@ function setDrawerOpen(open) {
   qs('#menu-toggle').setAttribute('aria-expanded', String(open));
 }
 
-function attachShellHandlers() {
+export function attachShellHandlers() {
   const sidebar = qs('#sidebar');
   const menuToggle = qs('#menu-toggle');
   document.querySelectorAll('[data-page]').forEach((link) => {
@@ -69,45 +84,7 @@ function attachShellHandlers() {
     if (menuToggle.contains(event.target)) return;
     setDrawerOpen(false);
   });
-  window.addEventListener('popstate', applyLocationHash);
-  window.addEventListener('DOMContentLoaded', startDatePicker);
-  watchToday();
 }
 
-// ---- Today ------------------------------------------------------------------
-
-// The server's date of its start serves the first drawing; from then on today
-// is the browser's own date, so a page left open past midnight moves on.
-let pageToday = TODAY_JALALI;
-
-function currentToday() {
-  return pageToday;
-}
-
-function checkToday() {
-  const today = jalaliDateText(new Date());
-  if (today === pageToday) return;
-  pageToday = today;
-  refreshTodayTotal();
-  refreshRelativeDateRange();
-  updateDatePickerToday();
-}
-
-function watchToday() {
-  const later = (fn) => (typeof requestIdleCallback === 'function' ? requestIdleCallback(fn) : setTimeout(fn, 0));
-  later(checkToday);
-  // Timers sleep with a hidden tab and a suspended machine: a page shown
-  // again checks the date at once.
-  const atMidnight = () => {
-    const now = new Date();
-    const next = new Date(now.getFullYear(), now.getMonth(), now.getDate() + 1, 0, 0, 1);
-    setTimeout(() => {
-      checkToday();
-      atMidnight();
-    }, next - now);
-  };
-  atMidnight();
-  document.addEventListener('visibilitychange', () => {
-    if (!document.hidden) checkToday();
-  });
-}
+expose({ navigate });
+exposeVariable('currentPage', () => currentPage);

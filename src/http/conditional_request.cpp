@@ -1,0 +1,42 @@
+#include "http/conditional_request.hpp"
+
+#include "http/ascii.hpp"
+#include "http/http_date.hpp"
+
+namespace quellin::http {
+namespace {
+
+// If-Match / If-None-Match against a file that exists and has no entity tag.
+bool anyTagMatches(std::string_view value) { return trimWhitespace(value) == "*"; }
+
+}  // namespace
+
+Precondition evaluatePreconditions(const ConditionalHeaders& headers, MethodKind method,
+                                   std::optional<std::int64_t> modified) {
+    if (headers.ifMatch) {
+        if (!anyTagMatches(*headers.ifMatch)) return Precondition::Failed;
+    } else if (headers.ifUnmodifiedSince && modified) {
+        auto since = parseHttpDate(trimWhitespace(*headers.ifUnmodifiedSince));
+        if (since && *modified > *since) return Precondition::Failed;
+    }
+
+    if (headers.ifNoneMatch) {
+        if (anyTagMatches(*headers.ifNoneMatch)) {
+            return method == MethodKind::GetOrHead ? Precondition::NotModified : Precondition::Failed;
+        }
+        return Precondition::Proceed;  // If-Modified-Since is not looked at then
+    }
+    if (method == MethodKind::GetOrHead && headers.ifModifiedSince && modified) {
+        auto since = parseHttpDate(trimWhitespace(*headers.ifModifiedSince));
+        if (since && *modified <= *since) return Precondition::NotModified;
+    }
+    return Precondition::Proceed;
+}
+
+bool ifRangeHolds(std::string_view ifRange, std::optional<std::int64_t> modified) {
+    if (!modified) return false;
+    auto date = parseHttpDate(trimWhitespace(ifRange));
+    return date && *date == *modified;
+}
+
+}  // namespace quellin::http

@@ -1,0 +1,184 @@
+// The markup of rows, cards and buttons that the views build as text. Record
+// values enter it only through escapeForHTML; the rest is fixed markup.
+import { expose } from './globals.js';
+import { directionOf } from './directions.js';
+import { formatDuration, toFarsi, toFarsiGrouped } from './helpers.js';
+
+export function escapeForHTML(text) {
+  return String(text ?? '')
+    .replace(/&/g, '&amp;')
+    .replace(/</g, '&lt;')
+    .replace(/>/g, '&gt;')
+    .replace(/"/g, '&quot;')
+    .replace(/'/g, '&#39;');
+}
+
+// Fixed markup only: the marker itself never enters the document.
+export function statusBadge(dir) {
+  const direction = directionOf(dir);
+  return '<span class="badge ' + direction.badgeClass + '">' + direction.label + '</span>';
+}
+
+// ---- Record values as the views show them ---------------------------------
+
+// The caller's number, else the called number, else the dash.
+export function shownNumber(r) {
+  return r.CallerNumber || r.CalledNumber || '—';
+}
+
+export function numberKind(r) {
+  return r.CallerNumber ? 'مبدا' : 'تماس';
+}
+
+export function durationText(r) {
+  return r.Duration > 0 ? formatDuration(r.Duration) : '—';
+}
+
+// A record value for a cell: the value, or the dash when absent or empty.
+function valueOrDash(value) {
+  return value === undefined || value === null || value === '' ? '—' : value;
+}
+
+// Channel names are often Latin text ending in a parenthesis: isolated, so
+// the right-to-left row does not move their brackets.
+function channelText(r) {
+  return '<bdi>' + escapeForHTML(r.Channel ?? '') + '</bdi>';
+}
+
+// The play button of a record, by its position in RECORDS.
+export function playButton(index) {
+  return `<button type="button" onclick="openPlayer(${index})" class="text-brand-600 hover:text-brand-700 font-medium text-xs">پخش</button>`;
+}
+
+// ---- The dashboard's latest recordings --------------------------------------
+
+function recentEntry(rec) {
+  return {
+    number: escapeForHTML(shownNumber(rec)),
+    type: numberKind(rec),
+    channel: escapeForHTML(rec.Channel ?? ''),
+    duration: durationText(rec),
+    when: escapeForHTML(rec.Date ?? '') + ' ' + escapeForHTML(rec.Time ?? ''),
+    badge: statusBadge(rec.Dir),
+  };
+}
+
+export function recentRow(rec, idx) {
+  const e = recentEntry(rec);
+  return '<tr data-record="' + idx + '">'
+    + '<td class="px-5 py-3"><div class="font-medium text-slate-900">' + e.number + '</div>'
+    + '<div class="text-xs text-slate-500">' + e.type + '</div></td>'
+    + '<td class="px-5 py-3">' + e.channel + '</td>'
+    + '<td class="px-5 py-3">' + e.duration + '</td>'
+    + '<td class="px-5 py-3">' + e.badge + '</td>'
+    + '<td class="px-5 py-3 text-slate-500">' + e.when + '</td>'
+    + '<td class="px-5 py-3 text-left">' + playButton(idx) + '</td>'
+    + '</tr>';
+}
+
+export function recentCard(rec, idx) {
+  const e = recentEntry(rec);
+  return '<div data-record="' + idx + '" class="border border-slate-200 rounded-lg p-4">'
+    + '<div class="flex items-center justify-between mb-3">'
+    + '<div class="flex items-center gap-2"><span class="font-medium text-slate-900">' + e.number + '</span>'
+    + '<span class="text-xs text-slate-500">' + e.type + '</span>' + e.badge + '</div>'
+    + playButton(idx)
+    + '</div>'
+    + '<div class="grid grid-cols-2 gap-y-2 gap-x-3 text-sm">'
+    + '<div><div class="text-slate-500 text-xs">کانال</div><div class="font-medium">' + e.channel + '</div></div>'
+    + '<div><div class="text-slate-500 text-xs">مدت</div><div class="font-medium">' + e.duration + '</div></div>'
+    + '<div class="col-span-2"><div class="text-slate-500 text-xs">زمان</div><div class="font-medium">' + e.when + '</div></div>'
+    + '</div>'
+    + '</div>';
+}
+
+// ---- The recordings list ----------------------------------------------------
+
+// `number` is the row's 1-based place in the filtered list, `index` the
+// record's position in RECORDS.
+export function listRow(r, number, index) {
+  const cell = (content) => `<td class="px-5 py-3">${content}</td>`;
+  return (
+    `<tr data-record="${index}">` +
+    cell(toFarsi(number)) +
+    cell(escapeForHTML(valueOrDash(r.CallerNumber))) +
+    cell(escapeForHTML(valueOrDash(r.CalledNumber))) +
+    cell(channelText(r)) +
+    cell(statusBadge(r.Dir ?? '')) +
+    cell(durationText(r)) +
+    cell(escapeForHTML(valueOrDash(r.Date))) +
+    cell(escapeForHTML(valueOrDash(r.Time))) +
+    `<td class="px-5 py-3 text-left">${playButton(index)}</td>` +
+    '</tr>'
+  );
+}
+
+export function listCard(r, number, index) {
+  const pair = (label, value) =>
+    `<div class="min-w-0"><div class="text-slate-500 text-xs">${label}</div><div class="font-medium break-words">${value}</div></div>`;
+  return (
+    `<div data-record="${index}" class="border border-slate-200 rounded-lg p-4">` +
+    '<div class="flex items-center justify-between mb-3">' +
+    `<div class="flex items-center gap-2"><span class="text-xs text-slate-400">#${toFarsi(number)}</span>${statusBadge(r.Dir ?? '')}</div>` +
+    playButton(index) +
+    '</div>' +
+    '<div class="grid grid-cols-2 gap-y-2 gap-x-3 text-sm">' +
+    pair('شماره مبدا', escapeForHTML(valueOrDash(r.CallerNumber))) +
+    pair('شماره تماس', escapeForHTML(valueOrDash(r.CalledNumber))) +
+    pair('کانال', channelText(r)) +
+    pair('مدت', durationText(r)) +
+    pair('تاریخ', escapeForHTML(valueOrDash(r.Date))) +
+    pair('زمان', escapeForHTML(valueOrDash(r.Time))) +
+    '</div>' +
+    '</div>'
+  );
+}
+
+const NO_MATCH = 'هیچ ضبطی با فیلترهای شما مطابقت ندارد';
+export const EMPTY_LIST_ROW = `<tr><td colspan="9" class="px-5 py-10 text-center text-slate-400">${NO_MATCH}</td></tr>`;
+export const EMPTY_LIST_CARD = `<div class="text-center text-slate-400 py-10">${NO_MATCH}</div>`;
+
+// Page numbers shown: the first, the last, and two on each side of the current
+// one, with a gap mark where numbers are left out.
+export function pageNumbersHTML(pages, current) {
+  const shown = [];
+  for (let p = 0; p < pages; p++) {
+    if (p === 0 || p === pages - 1 || Math.abs(p - current) <= 2) shown.push(p);
+  }
+  let html = '';
+  let previous = -1;
+  for (const p of shown) {
+    if (p - previous > 1) html += '<span class="px-1" aria-hidden="true">…</span>';
+    const here = p === current;
+    html +=
+      `<button type="button" data-rec-page="${p}"${here ? ' aria-current="page"' : ''} aria-label="صفحه ${toFarsi(p + 1)}" ` +
+      `class="min-w-[2rem] px-2 py-1.5 border rounded-lg ${here ? 'bg-brand-600 border-brand-600 text-white' : 'border-slate-200 hover:bg-slate-50'}">` +
+      `${toFarsiGrouped(p + 1)}</button>`;
+    previous = p;
+  }
+  return html;
+}
+
+// ---- The playlist -------------------------------------------------------------
+
+// Item i of the playlist; `current` is the item playing, `failed` one that
+// could not be played.
+export function playlistItem(r, i, { current, failed }) {
+  const look = current ? 'border-brand-300 bg-brand-50' : 'border-slate-200 hover:bg-slate-50';
+  const when = [r.Date, r.Time].filter(Boolean).map(escapeForHTML).join(' ') || '—';
+  const failedMark = failed ? '<span class="pl-failed text-xs font-medium text-red-600 ms-2">پخش نشد</span>' : '';
+  return (
+    `<button type="button" onclick="jumpTo(${i})"${current ? ' aria-current="true"' : ''} class="w-full text-right flex items-center justify-between gap-2 px-3 py-2 rounded-lg border [content-visibility:auto] [contain-intrinsic-size:auto_54px] ${look}">` +
+    '<div class="min-w-0">' +
+    `<div class="text-sm font-medium text-slate-900 truncate">${escapeForHTML(shownNumber(r))}${failedMark}</div>` +
+    `<div class="text-xs text-slate-500">${numberKind(r)} • <bdi>${escapeForHTML(r.Channel ?? '')}</bdi></div>` +
+    '</div>' +
+    '<div class="shrink-0 text-xs text-slate-400 text-left">' +
+    `<div>${when}</div>` +
+    `<div>${durationText(r)}</div>` +
+    '</div>' +
+    '</button>'
+  );
+}
+
+expose({ escapeForHTML, statusBadge, pageNumbersHTML });

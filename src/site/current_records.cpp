@@ -1,0 +1,140 @@
+#include "site/current_records.hpp"
+
+#include <algorithm>
+#include <unordered_map>
+
+#include "catalogue/record_columns.hpp"
+#include "catalogue/record_json.hpp"
+#include "site/page_filling.hpp"
+
+namespace quellin::site {
+namespace {
+
+// Enough to cover a page that polls every few seconds and a day's calls;
+// a client further behind gets the whole list.
+constexpr std::size_t historySets = 256;
+constexpr std::size_t historyNames = 100'000;
+
+std::string versionMember(std::uint64_t version) { return "{\"version\":" + std::to_string(version); }
+
+std::string wholeList(const RecordsSnapshot& snapshot) {
+    return versionMember(snapshot.version()) + ",\"today\":" + encodeJsonString(snapshot.todayJalali()) +
+           ",\"reset\":true,\"records\":" + encodeRecords(snapshot.records(), JsonLayout::Compact) + "}";
+}
+
+}  // namespace
+
+RecordsSnapshot::RecordsSnapshot(std::uint64_t version, std::string todayJalali, std::vector<Record> records,
+                                 std::string_view pageTemplate)
+    : version_(version), todayJalali_(std::move(todayJalali)), records_(std::move(records)), pageTemplate_(pageTemplate) {}
+
+std::optional<std::size_t> RecordsSnapshot::positionOf(std::string_view filename) const {
+    // Made on the first look-up, after the start rather than before it.
+    std::call_once(byFilenameOnce_, [this] {
+        byFilename_.reserve(records_.size());
+        for (std::size_t i = 0; i < records_.size(); ++i)
+            if (!records_[i].Filename.empty()) byFilename_.emplace(records_[i].Filename, i);
+    });
+    const auto found = byFilename_.find(filename);
+    if (found == byFilename_.end()) return std::nullopt;
+    return found->second;
+}
+
+const std::string& RecordsSnapshot::htmlContent() const {
+    std::call_once(htmlOnce_, [this] { html_ = generateHTML(records_, todayJalali_, pageTemplate_, version_); });
+    return html_;
+}
+
+const std::string& RecordsSnapshot::recordsJSON() const {
+    std::call_once(jsonOnce_, [this] { json_ = encodeRecords(records_, JsonLayout::Indented); });
+    return json_;
+}
+
+const std::string& RecordsSnapshot::recordColumns() const {
+    std::call_once(columnsOnce_, [this] { columns_ = encodeRecordColumns(records_, version_); });
+    return columns_;
+}
+
+CurrentRecords::CurrentRecords(std::string_view pageTemplate, std::vector<Record> records, std::string todayJalali,
+                               std::uint64_t firstVersion)
+    : pageTemplate_(pageTemplate),
+      current_(std::make_shared<const RecordsSnapshot>(firstVersion, std::move(todayJalali), std::move(records),
+                                                       pageTemplate)) {}
+
+std::shared_ptr<const RecordsSnapshot> CurrentRecords::current() const {
+    std::lock_guard guard(lock_);
+    return current_;
+}
+
+void CurrentRecords::publish(std::vector<Record> records, std::string todayJalali, std::vector<RecordChange> changes,
+                             bool unnamed) {
+    const std::uint64_t version = current()->version() + 1;
+    // Built outside the lock: readers keep the old list meanwhile.
+    auto next = std::make_shared<const RecordsSnapshot>(version, std::move(todayJalali), std::move(records),
+                                                        pageTemplate_);
+    std::lock_guard guard(lock_);
+    historyNames_ += changes.size();
+    history_.push_back({version, std::move(changes), unnamed});
+    while (history_.size() > historySets || (historyNames_ > historyNames && history_.size() > 1)) {
+        historyNames_ -= history_.front().changes.size();
+        history_.pop_front();
+    }
+    current_ = std::move(next);
+}
+
+std::size_t CurrentRecords::historyLength() const {
+    std::lock_guard guard(lock_);
+    return history_.size();
+}
+
+std::string CurrentRecords::changesSince(std::optional<std::uint64_t> since) const {
+    std::shared_ptr<const RecordsSnapshot> snapshot;
+    // Whether each name existed at `since`: its first mention after it says.
+    std::unordered_map<std::string, bool> existedBefore;
+    bool whole = false;
+    {
+        std::lock_guard guard(lock_);
+        snapshot = current_;
+        const std::uint64_t version = snapshot->version();
+        if (since && *since == version) return versionMember(version) + "}";
+        // Another run's version, a future one, or one older than the history.
+        const std::uint64_t oldest = history_.empty() ? version : history_.front().version - 1;
+        whole = !since || *since > version || *since < oldest;
+        for (const ChangeSet& set : history_) {
+            if (whole) break;
+            if (set.version <= *since) continue;
+            if (set.unnamed) whole = true;
+            for (const RecordChange& change : set.changes) existedBefore.try_emplace(change.filename, change.existedBefore);
+        }
+    }
+    if (whole) return wholeList(*snapshot);
+
+    std::vector<std::size_t> added;
+    std::vector<std::size_t> changed;
+    std::vector<std::string_view> removed;
+    for (const auto& [filename, before] : existedBefore) {
+        const auto position = snapshot->positionOf(filename);
+        if (position) (before ? changed : added).push_back(*position);
+        else if (before) removed.push_back(filename);
+    }
+    // Newest first, as in the list.
+    std::sort(added.begin(), added.end());
+    std::sort(changed.begin(), changed.end());
+    std::sort(removed.begin(), removed.end());
+    const auto recordsAt = [&](const std::vector<std::size_t>& positions) {
+        std::vector<Record> records;
+        records.reserve(positions.size());
+        for (const std::size_t position : positions) records.push_back(snapshot->records()[position]);
+        return encodeRecords(records, JsonLayout::Compact);
+    };
+    std::string body = versionMember(snapshot->version()) + ",\"today\":" + encodeJsonString(snapshot->todayJalali()) +
+                       ",\"added\":" + recordsAt(added) + ",\"changed\":" + recordsAt(changed) + ",\"removed\":[";
+    for (std::size_t i = 0; i < removed.size(); ++i) {
+        if (i > 0) body += ',';
+        body += encodeJsonString(removed[i]);
+    }
+    body += "],\"total\":" + std::to_string(snapshot->records().size()) + "}";
+    return body;
+}
+
+}  // namespace quellin::site

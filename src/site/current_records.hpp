@@ -1,0 +1,89 @@
+#pragma once
+// The record list the handlers serve while the folder changes: each state is
+// an immutable snapshot, and publishing swaps the current one whole, so a
+// request sees one list from its start to its end and no lock is held while
+// it is written out.
+#include <cstdint>
+#include <deque>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+#include "catalogue/folder_watch.hpp"
+#include "catalogue/record.hpp"
+
+namespace quellin::site {
+
+class RecordsSnapshot {
+public:
+    RecordsSnapshot(std::uint64_t version, std::string todayJalali, std::vector<Record> records,
+                    std::string_view pageTemplate);
+
+    std::uint64_t version() const { return version_; }
+    const std::string& todayJalali() const { return todayJalali_; }
+    std::span<const Record> records() const { return records_; }
+    // Position in records() of the record with this non-empty Filename.
+    std::optional<std::size_t> positionOf(std::string_view filename) const;
+
+    // The filled page, the indented JSON and the columns the page fetches,
+    // each made on first use only.
+    const std::string& htmlContent() const;
+    const std::string& recordsJSON() const;
+    const std::string& recordColumns() const;
+
+private:
+    std::uint64_t version_;
+    std::string todayJalali_;
+    std::vector<Record> records_;
+    std::string_view pageTemplate_;
+    mutable std::once_flag byFilenameOnce_;
+    mutable std::unordered_map<std::string_view, std::size_t> byFilename_;
+    mutable std::once_flag htmlOnce_;
+    mutable std::once_flag jsonOnce_;
+    mutable std::once_flag columnsOnce_;
+    mutable std::string html_;
+    mutable std::string json_;
+    mutable std::string columns_;
+};
+
+class CurrentRecords {
+public:
+    // The start-up list; versions count on from `firstVersion`.
+    CurrentRecords(std::string_view pageTemplate, std::vector<Record> records, std::string todayJalali,
+                   std::uint64_t firstVersion);
+
+    std::shared_ptr<const RecordsSnapshot> current() const;
+
+    // Makes `records` (newest first) the current list. `changes` names the
+    // records that differ from the current list; `unnamed` says that some
+    // change concerns a record without a Filename, which only a whole new
+    // list can tell the page about.
+    void publish(std::vector<Record> records, std::string todayJalali, std::vector<RecordChange> changes,
+                 bool unnamed);
+
+    // The body of /api/changes for a client that holds version `since`.
+    std::string changesSince(std::optional<std::uint64_t> since) const;
+
+    // How many past changes are kept to answer changesSince.
+    std::size_t historyLength() const;
+
+private:
+    struct ChangeSet {
+        std::uint64_t version;  // the version these changes lead to
+        std::vector<RecordChange> changes;
+        bool unnamed;
+    };
+
+    std::string_view pageTemplate_;
+    mutable std::mutex lock_;
+    std::shared_ptr<const RecordsSnapshot> current_;
+    std::deque<ChangeSet> history_;  // oldest first, bounded
+    std::size_t historyNames_ = 0;
+};
+
+}  // namespace quellin::site

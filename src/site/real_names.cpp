@@ -1,0 +1,39 @@
+#include "site/real_names.hpp"
+
+#include <unordered_set>
+
+#include "calendar/utf8.hpp"
+
+namespace quellin::site {
+
+std::string asListedName(std::string_view name) {
+    std::string listed;
+    listed.reserve(name.size());
+    for (std::size_t at = 0; at < name.size();) {
+        const DecodedChar decoded = decodeUtf8(name, at);
+        if (decoded.codePoint == replacementCharacter && decoded.length == 1) {
+            listed += "\xEF\xBF\xBD";
+        } else {
+            listed.append(name.substr(at, decoded.length));
+        }
+        at += decoded.length;
+    }
+    return listed;
+}
+
+RealNames realNamesOf(std::span<const Record> records) {
+    RealNames names;
+    std::unordered_set<std::string> shared;
+    for (const Record& record : records) {
+        std::string listed = asListedName(record.Filename);
+        if (listed == record.Filename || shared.contains(listed)) continue;
+        auto [entry, added] = names.try_emplace(listed, record.Filename);
+        if (!added && entry->second != record.Filename) {
+            names.erase(entry);
+            shared.insert(std::move(listed));
+        }
+    }
+    return names;
+}
+
+}  // namespace quellin::site

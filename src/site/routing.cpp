@@ -1,0 +1,49 @@
+#include "site/routing.hpp"
+
+#include "http/path_cleaning.hpp"
+#include "http/percent_encoding.hpp"
+#include "site/audio_route.hpp"
+
+namespace quellin::site {
+namespace {
+
+constexpr std::string_view assetPrefix = "/assets/";
+
+route::Redirect redirectTo(std::string_view decodedPath, const PathAndQuery& request) {
+    std::string location = http::percentEncodePath(decodedPath);
+    if (request.hasQuery && !request.rawQuery.empty()) {
+        location += '?';
+        location += request.rawQuery;
+    }
+    return {std::move(location)};
+}
+
+}  // namespace
+
+RouteDecision routeRequest(const PathAndQuery& request, std::span<const page::Asset> assets) {
+    auto decoded = http::percentDecode(request.rawPath);
+    if (!decoded) return route::BadRequest{};
+
+    std::string cleaned = http::cleanPath(*decoded);
+    if (cleaned != *decoded) return redirectTo(cleaned, request);
+
+    const std::string& path = *decoded;
+    if (path == "/api/records") return route::Records{};
+    if (path == "/api/changes") return route::Changes{};
+    if (path == "/api/record-columns") return route::RecordColumns{};
+    if (path == "/files") return redirectTo("/files/", request);
+    if (path.starts_with(audioPrefix)) {
+        auto file = audioFilePath(path, request.rawPath);
+        if (!file) return route::NotFound{};
+        return route::Audio{std::string(*file)};
+    }
+    if (path.starts_with(assetPrefix)) {
+        for (std::size_t i = 0; i < assets.size(); ++i) {
+            if (assets[i].path == path) return route::Asset{i};
+        }
+        return route::NotFound{};
+    }
+    return route::Page{};
+}
+
+}  // namespace quellin::site

@@ -1,0 +1,53 @@
+#pragma once
+// The route table as a pure decision on the request path. Patterns are plain
+// path prefixes; the longest that takes a path wins:
+//   "/"             everything else: the page
+//   "/api/records"  exactly this path: the records as JSON
+//   "/api/changes"  exactly this path: what changed in the records
+//   "/api/record-columns"  exactly this path: the records as the page fetches them
+//   "/files/"       the audio route ("/files" alone is sent to "/files/")
+//   "/assets/"      the page's embedded libraries, by exact path
+// Methods and the query play no part; matching is on the decoded, cleaned
+// path and case-sensitive.
+#include <cstddef>
+#include <span>
+#include <string>
+#include <string_view>
+#include <variant>
+
+#include "page/page.hpp"
+
+namespace quellin::site {
+
+namespace route {
+struct BadRequest {};  // malformed escape or a NUL byte in the path
+struct Redirect {      // 301
+    std::string location;
+    bool operator==(const Redirect&) const = default;
+};
+struct Page {};
+struct Records {};
+struct RecordColumns {};
+struct Changes {};
+struct Asset {
+    std::size_t index = 0;  // into the asset table
+};
+struct Audio {
+    std::string path;  // decoded, below "/files/"
+};
+struct NotFound {};
+}  // namespace route
+
+using RouteDecision =
+    std::variant<route::BadRequest, route::Redirect, route::Page, route::Records, route::RecordColumns, route::Changes, route::Asset,
+                 route::Audio, route::NotFound>;
+
+struct PathAndQuery {
+    std::string_view rawPath;  // as written in the request, escapes included
+    std::string_view rawQuery;
+    bool hasQuery = false;
+};
+
+RouteDecision routeRequest(const PathAndQuery& request, std::span<const page::Asset> assets);
+
+}  // namespace quellin::site

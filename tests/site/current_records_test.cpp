@@ -1,0 +1,66 @@
+// The served record list as it changes: what /api/changes answers a client
+// that holds an older list, and that the kept history stays bounded.
+#include <gtest/gtest.h>
+
+#include "site/current_records.hpp"
+
+namespace quellin::site {
+namespace {
+
+Record record(const std::string& name, std::int64_t timestamp) {
+    return Record{timestamp, {}, {}, std::string(1, '2'), name, {}, {}, {}, {}, 0, 0};
+}
+
+// A page asks for changes since the version it was filled with.
+TEST(CurrentRecords, EachListsPageCarriesItsVersion) {
+    CurrentRecords records("v=%RECORDS_VERSION%", {record("a.wav", 10)}, "today", 100);
+    const auto first = records.current();
+    records.publish({record("c.wav", 20), record("a.wav", 10)}, "today", {{"c.wav", false}}, false);
+    EXPECT_EQ(first->htmlContent(), "v=100");
+    EXPECT_EQ(records.current()->htmlContent(), "v=101");
+}
+
+TEST(CurrentRecords, ChangesAddUpFromTheClientsVersion) {
+    CurrentRecords records("%RECORDS_JSON%", {record("a.wav", 10), record("b.wav", 5)}, "today", 100);
+    EXPECT_EQ(records.changesSince(100), "{\"version\":100}");
+
+    records.publish({record("c.wav", 20), record("a.wav", 10), record("b.wav", 5)}, "today", {{"c.wav", false}}, false);
+    Record changed = record("b.wav", 6);
+    records.publish({record("c.wav", 20), record("a.wav", 10), changed}, "today", {{"b.wav", true}}, false);
+    records.publish({record("a.wav", 10), changed}, "today", {{"c.wav", true}}, false);
+
+    // c.wav came and went after 100: nothing to say about it.
+    EXPECT_EQ(records.changesSince(100),
+              "{\"version\":103,\"today\":\"today\",\"added\":[],\"changed\":[{\"Timestamp\":6,\"Date\":\"\","
+              "\"Time\":\"\",\"Channel\":\"2\",\"Filename\":\"b.wav\",\"Dir\":\"\",\"Size\":0}],\"removed\":[],"
+              "\"total\":2}");
+    EXPECT_EQ(records.changesSince(101).find("\"removed\":[\"c.wav\"]") != std::string::npos, true);
+    EXPECT_EQ(records.changesSince(103), "{\"version\":103}");
+    EXPECT_EQ(records.current()->htmlContent(),
+              "[{\"Timestamp\":10,\"Date\":\"\",\"Time\":\"\",\"Channel\":\"2\",\"Filename\":\"a.wav\",\"Dir\":\"\","
+              "\"Size\":0},{\"Timestamp\":6,\"Date\":\"\",\"Time\":\"\",\"Channel\":\"2\",\"Filename\":\"b.wav\","
+              "\"Dir\":\"\",\"Size\":0}]");
+}
+
+TEST(CurrentRecords, UnknownVersionsAndUnnamedChangesGetTheWholeList) {
+    CurrentRecords records("", {record("a.wav", 10)}, "today", 100);
+    for (const std::optional<std::uint64_t> since : {std::optional<std::uint64_t>(), std::optional<std::uint64_t>(7),
+                                                     std::optional<std::uint64_t>(101)})
+        EXPECT_NE(records.changesSince(since).find("\"reset\":true,\"records\":[{"), std::string::npos);
+    records.publish({record("a.wav", 10), record("", 0)}, "today", {}, true);
+    EXPECT_NE(records.changesSince(100).find("\"reset\":true"), std::string::npos);
+}
+
+TEST(CurrentRecords, AClientFarBehindGetsTheWholeListAndTheHistoryStaysBounded) {
+    CurrentRecords records("", {}, "today", 1);
+    for (int i = 0; i < 5000; ++i) {
+        const std::string name = std::to_string(i % 50).append(".wav");
+        records.publish({record(name, i)}, "today", {{name, false}}, false);
+    }
+    EXPECT_LE(records.historyLength(), 256u);
+    EXPECT_NE(records.changesSince(1).find("\"reset\":true"), std::string::npos);
+    EXPECT_EQ(records.changesSince(5000).find("\"reset\""), std::string::npos);
+}
+
+}  // namespace
+}  // namespace quellin::site
