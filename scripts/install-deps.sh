@@ -2,7 +2,7 @@
 # Installs the Debian packages the build and the tests need, when missing,
 # and the further packages named as arguments.
 set -euo pipefail
-packages=(cmake g++ make pkg-config libgtest-dev libboost1.81-dev libre2-dev libsqlite3-dev unzip python3 chromium "$@")
+packages=(cmake g++ make pkg-config libgtest-dev libboost1.81-dev libre2-dev libsqlite3-dev sqlite3 unzip python3 chromium "$@")
 command -v node >/dev/null 2>&1 || packages+=(nodejs npm)
 missing=()
 for package in "${packages[@]}"; do

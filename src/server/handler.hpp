@@ -1,6 +1,6 @@
 #pragma once
 // What the server asks of whatever it serves: the answer to one request
-// head. Connections know nothing of routes, access or files; they read the
+// (its head and its body, read whole within the body limit). Connections know nothing of routes, access or files; they read the
 // request, call this and write what it returns.
 #include <boost/beast/http/message.hpp>
 
@@ -14,7 +14,7 @@ class Handler {
 public:
     virtual ~Handler() = default;
     // Called from several pool threads at once, one connection's strand each.
-    virtual http::Response answer(const RequestHead& request) const = 0;
+    virtual http::Response answer(const RequestHead& request, std::string_view body) const = 0;
 };
 
 }  // namespace quellin::server

@@ -185,7 +185,7 @@ private:
             return answer(http::badRequest(), http::BodyTransfer::Send, AfterAnswer::Close);
         }
         if (parser_->is_done()) return respond();
-        // The routes take no body: a small one is read and dropped.
+        // The body is read whole, within the body limit, for the routes that take one.
         if (expectsContinue(parser_->get())) {
             static constexpr std::string_view proceed = "HTTP/1.1 100 Continue\r\n\r\n";
             stream_.expires_after(deadlines_.requestHead);
@@ -212,7 +212,7 @@ private:
 
     void respond() {
         const auto& request = parser_->get();
-        http::Response response = handler_.answer(request);
+        http::Response response = handler_.answer(request, request.body());
         // Every error answer ends the connection: a client that sends what
         // cannot be served gets no second try on it.
         bool keepAlive = request.keep_alive() && response.connection == http::ConnectionAfter::KeepOpen &&

@@ -6,6 +6,7 @@
 #include "site/access_check.hpp"
 #include "site/changes_route.hpp"
 #include "site/host_check.hpp"
+#include "site/notes_routes.hpp"
 #include "site/routing.hpp"
 #include "site/static_file_handler.hpp"
 
@@ -80,7 +81,7 @@ http::Response unstored(http::Response response) {
 
 }  // namespace
 
-http::Response handleRequest(const Site& site, const server::RequestHead& request) {
+http::Response handleRequest(const Site& site, const server::RequestHead& request, std::string_view body) {
     std::string_view targetText(request.target().data(), request.target().size());
     auto target = http::parseRequestTarget(targetText);
     if (!target) return http::badRequest();
@@ -139,6 +140,10 @@ http::Response handleRequest(const Site& site, const server::RequestHead& reques
                 return response;
             } else if constexpr (std::is_same_v<Chosen, route::Changes>) {
                 return changesResponse(*site.records, target->hasQuery ? target->query : "");
+            } else if constexpr (std::is_same_v<Chosen, route::Notes>) {
+                return notesResponse(site, request);
+            } else if constexpr (std::is_same_v<Chosen, route::Note>) {
+                return noteResponse(site, request, chosen.filename, body);
             } else if constexpr (std::is_same_v<Chosen, route::Asset>) {
                 const page::Asset& asset = site.assets[chosen.index];
                 http::Response response = prepared(asset.contentType, asset.bytes);

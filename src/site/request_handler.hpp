@@ -9,13 +9,15 @@
 
 namespace quellin::site {
 
-http::Response handleRequest(const Site& site, const server::RequestHead& request);
+http::Response handleRequest(const Site& site, const server::RequestHead& request, std::string_view body = {});
 
 // The site as the server sees it.
 class SiteHandler final : public server::Handler {
 public:
     explicit SiteHandler(const Site& site) : site_(site) {}
-    http::Response answer(const server::RequestHead& request) const override { return handleRequest(site_, request); }
+    http::Response answer(const server::RequestHead& request, std::string_view body) const override {
+        return handleRequest(site_, request, body);
+    }
 
 private:
     const Site& site_;

@@ -8,6 +8,7 @@ namespace quellin::site {
 namespace {
 
 constexpr std::string_view assetPrefix = "/assets/";
+constexpr std::string_view notesPrefix = "/api/notes/";
 
 route::Redirect redirectTo(std::string_view decodedPath, const PathAndQuery& request) {
     std::string location = http::percentEncodePath(decodedPath);
@@ -31,6 +32,9 @@ RouteDecision routeRequest(const PathAndQuery& request, std::span<const page::As
     if (path == "/api/records") return route::Records{};
     if (path == "/api/changes") return route::Changes{};
     if (path == "/api/record-columns") return route::RecordColumns{};
+    if (path == "/api/notes") return route::Notes{};
+    if (path.starts_with(notesPrefix) && path.size() > notesPrefix.size())
+        return route::Note{path.substr(notesPrefix.size())};
     if (path == "/files") return redirectTo("/files/", request);
     if (path.starts_with(audioPrefix)) {
         auto file = audioFilePath(path, request.rawPath);

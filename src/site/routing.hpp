@@ -5,6 +5,8 @@
 //   "/api/records"  exactly this path: the records as JSON
 //   "/api/changes"  exactly this path: what changed in the records
 //   "/api/record-columns"  exactly this path: the records as the page fetches them
+//   "/api/notes"    exactly this path: every note of the folder
+//   "/api/notes/"   one recording's note, by its Filename
 //   "/files/"       the audio route ("/files" alone is sent to "/files/")
 //   "/assets/"      the page's embedded libraries, by exact path
 // Methods and the query play no part; matching is on the decoded, cleaned
@@ -35,12 +37,16 @@ struct Asset {
 struct Audio {
     std::string path;  // decoded, below "/files/"
 };
+struct Notes {};
+struct Note {
+    std::string filename;  // decoded, below "/api/notes/"
+};
 struct NotFound {};
 }  // namespace route
 
 using RouteDecision =
     std::variant<route::BadRequest, route::Redirect, route::Page, route::Records, route::RecordColumns, route::Changes, route::Asset,
-                 route::Audio, route::NotFound>;
+                 route::Audio, route::Notes, route::Note, route::NotFound>;
 
 struct PathAndQuery {
     std::string_view rawPath;  // as written in the request, escapes included

@@ -14,6 +14,7 @@
 #include "platform/descriptor_limit.hpp"
 #include "platform/launcher.hpp"
 #include "platform/user_files.hpp"
+#include "platform/working_folder.hpp"
 #include "server/http_server.hpp"
 #include "server/listener.hpp"
 #include "server/port_selection.hpp"
@@ -79,6 +80,25 @@ void preparePageAndColumns(std::shared_ptr<const RecordsSnapshot> snapshot) {
     }
 }
 
+// The user's notes database. Without one (or with one that is damaged) the
+// viewer serves on with notes off; one of a newer program is read-only.
+void openNotes(Site& site) {
+    auto folder = platform::workingFolderPath();
+    auto data = platform::programFolder(platform::UserFolder::Data);
+    Result<std::unique_ptr<notes::NotesStore>> store = std::unexpected(Error{});
+    if (!folder) store = std::unexpected(folder.error());
+    else if (!data) store = std::unexpected(data.error());
+    else store = notes::NotesStore::open(*data + "/notes.db");
+    if (!store) {
+        site.notesUnavailable = store.error().message;
+        writeLine(Stream::Err, "⚠️ Notes are off: " + site.notesUnavailable);
+        return;
+    }
+    if (!(*store)->readOnlyReason().empty()) writeLine(Stream::Err, "⚠️ " + (*store)->readOnlyReason());
+    site.notes = std::move(*store);
+    site.notesFolder = std::move(*folder);
+}
+
 }  // namespace
 
 int runServingPhase(Catalogue& catalogue, const CommandLine& options) {
@@ -106,6 +126,7 @@ int runServingPhase(Catalogue& catalogue, const CommandLine& options) {
         return 1;
     }
     site.accessKey = std::move(*key);
+    openNotes(site);
 
     const std::uint16_t preferred = portAskedFor();
     auto listener = server::findFreeListener(preferred);

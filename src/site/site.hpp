@@ -7,6 +7,7 @@
 #include <span>
 #include <string>
 
+#include "notes/notes_store.hpp"
 #include "page/page.hpp"
 #include "site/current_records.hpp"
 #include "site/real_names.hpp"
@@ -19,6 +20,11 @@ struct Site {
     std::uint16_t port = 0;  // for the Host check
     std::string accessKey;   // what requests must carry (access_check.hpp)
     RealNames realNames;     // listed names that are not the files' own
+    // The user's notes (null when they are off, notesUnavailable says why),
+    // kept under this folder's path.
+    std::shared_ptr<notes::NotesStore> notes;
+    std::string notesFolder;
+    std::string notesUnavailable;
 };
 
 }  // namespace quellin::site

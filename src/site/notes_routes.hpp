@@ -1,0 +1,21 @@
+#pragma once
+// The notes routes, behind the same access check as every route:
+//   GET    /api/notes             every note of the folder, keyed by Filename
+//   PUT    /api/notes/<Filename>  JSON {"text", "flag"}: stores it, answers it
+//   DELETE /api/notes/<Filename>
+// Writes come only from the page itself (note_requests.hpp) and only for a
+// listed recording. Without a notes database every notes route answers 503
+// with the reason; a read-only one answers reads and refuses writes.
+#include <string_view>
+
+#include "http/response.hpp"
+#include "server/handler.hpp"
+#include "site/site.hpp"
+
+namespace quellin::site {
+
+http::Response notesResponse(const Site& site, const server::RequestHead& request);
+http::Response noteResponse(const Site& site, const server::RequestHead& request, std::string_view filename,
+                            std::string_view body);
+
+}  // namespace quellin::site
