@@ -7,7 +7,10 @@ import { join } from 'node:path';
 import { mkdirSync, mkdtempSync, rmSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { execFileSync } from 'node:child_process';
-import { fetchFrom, makeFolder, removeFolder, startServer } from '../support/program.mjs';
+import { fetchFrom, makeFolder, onWindows, removeFolder, startServer, viaRunner } from '../support/program.mjs';
+
+// Windows takes SQLite from the system's winsqlite3.dll, which Wine lacks.
+const skip = viaRunner && 'Wine has no winsqlite3.dll: notes are off there';
 
 const meta = (channel) => `2024/07/25 22:00:00|Info|ServerName:SRV1|Card:2|Channel:${channel}\n`;
 
@@ -33,7 +36,7 @@ const notesOf = async (server) => {
   return response.json();
 };
 
-test('a note answered 200 survives kill -9 right after, and is removed on DELETE', async () => {
+test('a note answered 200 survives kill -9 right after, and is removed on DELETE', { skip }, async () => {
   let server = await start();
   try {
     const response = await put(server, 'sub/b.wav', JSON.stringify({ text: 'تماس گرفته شود', flag: 'پیگیری' }));
@@ -56,7 +59,7 @@ test('a note answered 200 survives kill -9 right after, and is removed on DELETE
   }
 });
 
-test('writes are taken only from the page, as JSON within 16 KiB, for listed recordings', async () => {
+test('writes are taken only from the page, as JSON within 16 KiB, for listed recordings', { skip }, async () => {
   const server = await start();
   try {
     const note = JSON.stringify({ text: 'x', flag: '' });
@@ -87,7 +90,7 @@ test('writes are taken only from the page, as JSON within 16 KiB, for listed rec
   }
 });
 
-test('two programs on one folder see each other\'s notes', async () => {
+test('two programs on one folder see each other\'s notes', { skip }, async () => {
   const first = await start();
   const second = await start();
   try {
@@ -101,7 +104,7 @@ test('two programs on one folder see each other\'s notes', async () => {
   }
 });
 
-test('a damaged or newer database is said on the console and the recordings are still served', async () => {
+test('a damaged or newer database is said on the console and the recordings are still served', { skip: skip || (onWindows && 'uses the sqlite3 shell') }, async () => {
   const damaged = mkdtempSync(join(tmpdir(), 'quellin-data-'));
   const newer = mkdtempSync(join(tmpdir(), 'quellin-data-'));
   try {
