@@ -139,7 +139,8 @@ http::Response handleRequest(const Site& site, const server::RequestHead& reques
                 response.keepAlive = std::move(snapshot);
                 return response;
             } else if constexpr (std::is_same_v<Chosen, route::Changes>) {
-                return changesResponse(*site.records, target->hasQuery ? target->query : "");
+                return changesResponse(*site.records, target->hasQuery ? target->query : "", site.notes.get(),
+                                       site.notesFolder);
             } else if constexpr (std::is_same_v<Chosen, route::Notes>) {
                 return notesResponse(site, request);
             } else if constexpr (std::is_same_v<Chosen, route::Note>) {

@@ -94,8 +94,16 @@ test('two programs on one folder see each other\'s notes', { skip }, async () =>
   const first = await start();
   const second = await start();
   try {
+    const changes = async (server, notes) =>
+      (await (await fetchFrom(server, `/api/changes?since=1&notes=${notes}`, { signal: timeout() })).json()).notes;
+    const before = (await changes(second, 0))?.revision ?? 0;
     assert.equal((await put(first, 'a.wav', JSON.stringify({ text: 'from the first' }))).status, 200);
     assert.equal((await notesOf(second))['a.wav'].text, 'from the first');
+    // The page's live updates carry it: only what changed since its revision.
+    const seen = await changes(second, before);
+    assert.deepEqual(Object.keys(seen.changed), ['a.wav']);
+    assert.equal(seen.changed['a.wav'].text, 'from the first');
+    assert.equal(await changes(second, seen.revision), undefined);
     assert.equal((await put(second, 'a.wav', JSON.stringify({ text: 'from the second' }))).status, 200);
     assert.equal((await notesOf(first))['a.wav'].text, 'from the second');
   } finally {

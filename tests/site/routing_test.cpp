@@ -21,6 +21,8 @@ std::string describe(const RouteDecision& decision) {
         std::string operator()(const route::Changes&) const { return "changes"; }
         std::string operator()(const route::Asset& a) const { return "asset " + std::to_string(a.index); }
         std::string operator()(const route::Audio& a) const { return "audio " + a.path; }
+        std::string operator()(const route::Notes&) const { return "notes"; }
+        std::string operator()(const route::Note& n) const { return "note " + n.filename; }
         std::string operator()(const route::NotFound&) const { return "404"; }
     };
     return std::visit(Describe{}, decision);
@@ -43,6 +45,9 @@ TEST(Routing, LongestPrefixOnTheDecodedPath) {
         {"/api/changes/", "page"},
         {"/api/record-columns", "columns"},
         {"/api/record-columns/x", "page"},
+        {"/api/notes", "notes"},
+        {"/api/notes/", "page"},
+        {"/api/notes/sub/a%20b.wav", "note sub/a b.wav"},
         {"/api/records/", "page"},
         {"/api/record", "page"},
         {"/API/records", "page"},
