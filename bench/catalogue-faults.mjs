@@ -10,7 +10,7 @@ import { closeSync, mkdirSync, openSync, writeFileSync, writeSync } from 'node:f
 import { dirname, join, resolve } from 'node:path';
 import { parseArgs } from 'node:util';
 import { once } from 'node:events';
-import { makeFolder, removeFolder, spawnPlayer } from '../tests/support/program.mjs';
+import { makeFolder, redeemTicket, removeFolder, spawnPlayer } from '../tests/support/program.mjs';
 import { get } from '../tests/support/raw_http.mjs';
 import { processStats } from '../tests/support/load_clients.mjs';
 
@@ -34,9 +34,10 @@ async function timedRun(dir, check) {
     const port = await new Promise((resolvePort, reject) => {
       child.stdout.on('data', (d) => {
         output.stdout += d;
-        const match = output.stdout.match(/Starting server at http:\/\/127\.0\.0\.1:(\d+)\/\?key=([0-9a-f]+)/);
+        const match = output.stdout.match(/Starting server at http:\/\/127\.0\.0\.1:(\d+)\/#t=([0-9a-f]+)/);
         if (match && output.stdout.includes('files successfully\n')) {
-          resolvePort({ port: Number(match[1]), cookie: `quellin_key=${match[2]}` });
+          const address = { port: Number(match[1]), origin: `http://127.0.0.1:${match[1]}` };
+          redeemTicket(address, match[2]).then((token) => resolvePort({ ...address, token }), reject);
         }
       });
       child.on('close', (status) => reject(new Error(`exited with ${status}: ${output.stdout}`)));

@@ -7,15 +7,19 @@
 #           tags near the start): every byte value as often as any other,
 #           the worst case for a search that stops at candidate bytes
 # Prints the ratios (below 1 is faster) of wall time and, as the machine may
-# be shared, of processor time, and the program's peak memory. The three are
-# run in turn, BENCH_RUNS times, so that load from elsewhere falls on all of
-# them alike; the ratios are those of the best runs, with the medians' ratios
-# beside them.
+# be shared, of processor time (user + system), and the program's peak memory.
+# The catalogue is run as it chooses its way of reading (it times both on the
+# first files), and forced to read in pieces and to map the files
+# (QUELLIN_READING). All are run in turn, BENCH_RUNS times, so that load from
+# elsewhere falls on all of them alike; the ratios are those of the medians,
+# with each median's spread (lowest-highest) beside it. The corpus is checked
+# to be wholly in the page cache (fincore) before and after the timed runs.
 #   QUELLIN_BUILD  build folder (default build/release)
 #   BENCH_RUNS     runs of each (default 5)
 #   BENCH_FILES    number of files per corpus (default 1000)
 #   BENCH_BYTES    bytes per file (default 2000000)
 #   BENCH_CORPORA  which corpora (default "audio random")
+#   BENCH_WAYS     catalogue ways (default "chosen pieces mapping")
 set -euo pipefail
 cd "$(dirname "$0")/.."
 build=$(realpath "${QUELLIN_BUILD:-build/release}")
@@ -23,8 +27,11 @@ files=${BENCH_FILES:-1000}
 bytes=${BENCH_BYTES:-2000000}
 corpora=${BENCH_CORPORA:-audio random}
 runs=${BENCH_RUNS:-5}
-command -v rg >/dev/null || { echo "needs ripgrep (apt-get install ripgrep)" >&2; exit 1; }
-[ -x /usr/bin/time ] || { echo "needs GNU time (apt-get install time)" >&2; exit 1; }
+ways=${BENCH_WAYS:-chosen pieces mapping}
+needs="(scripts/install-deps.sh --bench installs it)"
+command -v rg >/dev/null || { echo "needs ripgrep $needs" >&2; exit 1; }
+[ -x /usr/bin/time ] || { echo "needs GNU time $needs" >&2; exit 1; }
+command -v fincore >/dev/null || { echo "needs fincore from util-linux $needs" >&2; exit 1; }
 
 work=$(mktemp -d "${TMPDIR:-/tmp}/quellin-bench.XXXXXX")
 trap 'rm -rf "$work"' EXIT
@@ -45,13 +52,29 @@ player_env() {
     echo "PATH=/nonexistent XDG_CONFIG_HOME=$work/config XDG_CACHE_HOME=$user/cache"
 }
 
+# The share of the folder's bytes that are in the page cache, in percent.
+cached_percent() {
+    fincore --bytes --noheadings --raw --output RES,SIZE "$1"/* |
+        awk '{ resident += $1; size += $2 } END { printf "%.1f", size ? 100 * resident / size : 100 }'
+}
+
+# Stops unless the folder is wholly in the page cache; says so otherwise.
+check_cached() {
+    local percent
+    percent=$(cached_percent "$1")
+    echo "  page cache $2: ${percent} % of the corpus resident"
+    awk "BEGIN { exit !($percent >= 99.9) }" ||
+        { echo "  the corpus is not in the page cache: timings would be the disk's; stopping" >&2; exit 1; }
+}
+
 # "wall cpu": seconds from the program's start to its first console line
 # after the catalogue lines (the serving phase's first line), or to its exit,
 # and the processor seconds (user + system) it used until it was stopped there.
 catalogue_seconds() {
-    local dir=$1 fifo="$work/fifo" times="$work/times" start end line timer player past_count=0 environment
+    local dir=$1 way=${2:-chosen} fifo="$work/fifo" times="$work/times" start end line timer player past_count=0 environment
     rm -f "$fifo" "$times" && mkfifo "$fifo"
     environment=$(player_env)  # made before the clock starts
+    [ "$way" = chosen ] || environment+=" QUELLIN_READING=$way"
     now start
     # shellcheck disable=SC2086
     (cd "$dir" && exec env $environment /usr/bin/time -f '%U %S' -o "$times" "$build/quellin-player" >"$fifo" 2>/dev/null) &
@@ -87,29 +110,39 @@ rg_seconds() {
         -e '-Type\s*:\s*([A-Za-z_]+)' -e '-CID\s*:\s*(\d+)' -e '-Num : ' "$1"
 }
 
-# Runs the catalogue, cat and rg in turn, $runs times each, appending each
-# run's "wall cpu" to $work/<name>.times.
+# Runs the catalogue (each way), cat and rg in turn, $runs times each,
+# appending each run's "wall cpu" to $work/<name>.times.
 measure_in_turn() {
-    local dir=$1 name
-    for name in catalogue cat rg; do : >"$work/$name.times"; done
+    local dir=$1 name way
+    for name in $ways cat rg; do : >"$work/$name.times"; done
     for _ in $(seq "$runs"); do
-        catalogue_seconds "$dir" >>"$work/catalogue.times"
+        for way in $ways; do catalogue_seconds "$dir" "$way" >>"$work/$way.times"; done
         cat_seconds "$dir" >>"$work/cat.times"
         rg_seconds "$dir" >>"$work/rg.times"
     done
 }
 
-# "best-wall best-cpu median-wall median-cpu" of a times file (each column
-# on its own: the best wall and the best processor time may come from
-# different runs).
+# "median lowest highest" of one column of a times file (1 wall, 2 processor).
 summary() {
-    local column sorted best=() median=()
-    for column in 1 2; do
-        mapfile -t sorted < <(cut -d' ' -f"$column" "$1" | sort -g)
-        best+=("${sorted[0]}")
-        median+=("$(calc "(${sorted[$(((${#sorted[@]} - 1) / 2))]} + ${sorted[$((${#sorted[@]} / 2))]}) / 2")")
-    done
-    echo "${best[0]} ${best[1]} ${median[0]} ${median[1]}"
+    local sorted
+    mapfile -t sorted < <(cut -d' ' -f"$2" "$1" | sort -g)
+    echo "$(calc "(${sorted[$(((${#sorted[@]} - 1) / 2))]} + ${sorted[$((${#sorted[@]} / 2))]}) / 2") ${sorted[0]} ${sorted[-1]}"
+}
+
+# "median s (lowest-highest)" of one column of a times file.
+shown() {
+    local median low high
+    read -r median low high <<<"$(summary "$1" "$2")"
+    printf '%.3f s (%.3f-%.3f)' "$median" "$low" "$high"
+}
+
+# The ratio of two medians, with the ratio's spread: lowest over the other's
+# highest to highest over the other's lowest.
+ratio() {
+    local median low high other_median other_low other_high
+    read -r median low high <<<"$(summary "$1" "$3")"
+    read -r other_median other_low other_high <<<"$(summary "$2" "$3")"
+    printf '%.2f (%.2f-%.2f)' "$(calc "$median / $other_median")" "$(calc "$low / $other_high")" "$(calc "$high / $other_low")"
 }
 
 # Peak memory (KiB) of one run, stopped once the catalogue lines are written.
@@ -143,22 +176,23 @@ for corpus in $corpora; do
     total=$(du -sb "$dir" | cut -f1)
     cat "$dir"/* >/dev/null  # warm the page cache
     catalogue_seconds "$dir" >/dev/null  # makes the access key
+    printf '\n%s corpus: %.2f GB, medians of %d runs (lowest-highest)\n' "$corpus" "$(calc "$total / 1000000000")" "$runs"
+    check_cached "$dir" "before timing"
     measure_in_turn "$dir"
-    read -r program program_cpu program_median program_cpu_median <<<"$(summary "$work/catalogue.times")"
-    read -r reading reading_cpu reading_median reading_cpu_median <<<"$(summary "$work/cat.times")"
-    read -r searching searching_cpu searching_median searching_cpu_median <<<"$(summary "$work/rg.times")"
-    peak=$(peak_kb "$dir")
-    printf '\n%s corpus: %.2f GB, best of %d runs (median)\n' "$corpus" "$(calc "$total / 1000000000")" "$runs"
-    printf '  wall:      catalogue run %.3f s (%.3f)   cat %.3f s (%.3f)   rg -a %.3f s (%.3f)\n' \
-        "$program" "$program_median" "$reading" "$reading_median" "$searching" "$searching_median"
-    printf '  processor: catalogue run %.3f s (%.3f)   cat %.3f s (%.3f)   rg -a %.3f s (%.3f) (user + system)\n' \
-        "$program_cpu" "$program_cpu_median" "$reading_cpu" "$reading_cpu_median" "$searching_cpu" "$searching_cpu_median"
-    printf '  ratio to cat:   %.2f wall (%.2f), %.2f processor (%.2f) (target <= 0.7)\n' \
-        "$(calc "$program / $reading")" "$(calc "$program_median / $reading_median")" \
-        "$(calc "$program_cpu / $reading_cpu")" "$(calc "$program_cpu_median / $reading_cpu_median")"
-    printf '  ratio to rg -a: %.2f wall (%.2f), %.2f processor (%.2f) (target <= 0.6)\n' \
-        "$(calc "$program / $searching")" "$(calc "$program_median / $searching_median")" \
-        "$(calc "$program_cpu / $searching_cpu")" "$(calc "$program_cpu_median / $searching_cpu_median")"
-    printf '  peak RSS: %d KiB (largest file %d KiB)\n' "$peak" "$((bytes / 1024))"
+    check_cached "$dir" "after timing"
+    for column in 1 2; do
+        [ "$column" = 1 ] && echo "  wall time:" || echo "  processor time (user + system):"
+        for name in $ways cat rg; do
+            printf '    %-20s %s\n' "$([[ $name == cat || $name == rg ]] && echo "$name" || echo "catalogue, $name")" \
+                "$(shown "$work/$name.times" "$column")"
+        done
+    done
+    for way in $ways; do
+        printf '  catalogue, %s: to cat %s wall, %s processor (target <= 0.7 wall)\n' "$way" \
+            "$(ratio "$work/$way.times" "$work/cat.times" 1)" "$(ratio "$work/$way.times" "$work/cat.times" 2)"
+        printf '  catalogue, %s: to rg -a %s wall, %s processor (target <= 0.6 wall)\n' "$way" \
+            "$(ratio "$work/$way.times" "$work/rg.times" 1)" "$(ratio "$work/$way.times" "$work/rg.times" 2)"
+    done
+    printf '  peak RSS (the way it chooses): %d KiB (largest file %d KiB)\n' "$(peak_kb "$dir")" "$((bytes / 1024))"
     rm -rf "$dir"
 done

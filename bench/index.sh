@@ -1,79 +1,137 @@
 #!/usr/bin/env bash
 # Start-up with the catalogue index: the second start on a folder of
-# recordings against the first one (no index yet, files in the page cache),
-# each measured from the program's start to its "Starting server" line.
-# Prints both times, their ratio (target below 0.1; second start under 1 s
-# for 50,000 files) and the index's size per record.
+# recordings against the first one (no index yet, files in the page cache).
+# Each start is measured from the program's start to its "Starting server"
+# line, and on to the moment the page ("/") and then the record columns
+# (/api/record-columns, the page's records) have been answered in full; the
+# program's peak resident memory (VmHWM) is read then. Medians of three runs
+# each, with their spread (lowest-highest); the corpus is checked to be in
+# the page cache (fincore) before timing. Prints the times, the ratio of the
+# medians (target below 0.1; second start under 1 s for 50,000 files), the
+# memory per record and the index's size per record.
 #   QUELLIN_BUILD  build folder (default build/release)
-#   BENCH_FILES    number of recordings (default 50000)
-#   BENCH_BYTES    bytes per recording (default 262144: a short call; real
-#                  ones are larger, which only lowers the ratio, but the
-#                  corpus, 12.5 GiB by default, must fit in the page cache)
+#   BENCH_SIZES    corpora as RECORDINGSxBYTES (default "50000x262144
+#                  500000x2048": short calls, whose files the page cache
+#                  holds; real ones are larger, which only lowers the ratio)
 #   BENCH_DIR      an existing folder of recordings to use instead
 set -euo pipefail
 cd "$(dirname "$0")/.."
 build=$(realpath "${QUELLIN_BUILD:-build/release}")
-files=${BENCH_FILES:-50000}
-bytes=${BENCH_BYTES:-262144}
+sizes=${BENCH_SIZES:-50000x262144 500000x2048}
+for tool in curl fincore; do
+    command -v "$tool" >/dev/null || { echo "needs $tool (scripts/install-deps.sh --bench)" >&2; exit 1; }
+done
 
 cache=$(mktemp -d "${TMPDIR:-/tmp}/quellin-cache.XXXXXX")
-if [ -n "${BENCH_DIR:-}" ]; then
-    dir=$BENCH_DIR
-    trap 'rm -rf "$cache" "$dir.fifo"' EXIT
-    files=$(find "$dir" -maxdepth 1 \( -name '*.wav' -o -name '*.mp3' \) | wc -l)
-    bytes=$(find "$dir" -maxdepth 1 -name '*.wav' -printf '%s\n' | sort -n | tail -1)
-else
-    dir=$(mktemp -d "${TMPDIR:-/tmp}/quellin-bench.XXXXXX")
-    trap 'rm -rf "$dir" "$cache" "$dir.fifo"' EXIT
-    "$build/quellin-sample" "$dir" --count "$files" --file-bytes "$bytes" --seed 11 >/dev/null
-fi
-find "$dir" -type f -exec cat {} + >/dev/null  # warm the page cache
-sleep 1                  # files changed a moment ago are not trusted to the index
+work=$(mktemp -d "${TMPDIR:-/tmp}/quellin-bench.XXXXXX")
+trap 'rm -rf "$cache" "$work"' EXIT
 
 now() { echo "${EPOCHREALTIME/,/.}"; }
 calc() { awk "BEGIN { printf \"%.6f\", $* }"; }
 
-# Seconds from the start to the "Starting server" line. grep reads the
-# console in large pieces: a shell loop reads a pipe a byte at a time, and
-# with thousands of skip lines it would hold the program back.
+# The share of the folder's bytes in the page cache, in percent.
+cached_percent() {
+    find "$1" -maxdepth 1 -type f -print0 | xargs -0 fincore --bytes --noheadings --raw --output RES,SIZE |
+        awk '{ resident += $1; size += $2 } END { printf "%.1f", size ? 100 * resident / size : 100 }'
+}
+
+# "start page columns peak-KiB": seconds from the start to the "Starting
+# server" line, to the page answered and to the record columns answered,
+# and VmHWM then. grep reads the console in large pieces: a shell loop reads
+# a pipe a byte at a time, and with thousands of skip lines it would hold the
+# program back.
 start_seconds() {
-    local fifo="$dir.fifo" start end pid
+    local fifo="$work/fifo" start line started page columns pid peak origin ticket auth
     rm -f "$fifo" && mkfifo "$fifo"
     start=$(now)
-    (cd "$dir" && exec env PATH=/nonexistent XDG_CACHE_HOME="$cache" "$build/quellin-player" --once "$@" \
-        >"$fifo" 2>/dev/null) &
+    (cd "$dir" && exec env PATH=/nonexistent XDG_CACHE_HOME="$cache" XDG_CONFIG_HOME="$work/config" \
+        "$build/quellin-player" --once "$@" >"$fifo" 2>/dev/null) &
     pid=$!
-    grep -q -m1 "Starting server" <"$fifo" || { echo "no start line" >&2; exit 1; }
-    end=$(now)
+    line=$(grep -m1 "Starting server" <"$fifo") || { echo "no start line" >&2; exit 1; }
+    started=$(now)
+    origin=$(grep -o 'http://127.0.0.1:[0-9]*' <<<"$line")
+    ticket=$(grep -o '#t=[0-9a-f]*' <<<"$line" | cut -d= -f2)
+    auth="Authorization: Bearer $(curl -fs -X POST -H "Authorization: Ticket $ticket" "$origin/api/session" |
+      sed -n 's/^{"token":"\([0-9a-f.]*\)"}$/\1/p')"
+    # The page: its shell and its first data.
+    curl -fs -o /dev/null "$origin/" || { echo "no page" >&2; exit 1; }
+    curl -fs -o /dev/null -H "$auth" "$origin/api/page-data" || { echo "no page data" >&2; exit 1; }
+    page=$(now)
+    curl -fs -o /dev/null -H "$auth" "$origin/api/record-columns" || { echo "no record columns" >&2; exit 1; }
+    columns=$(now)
+    peak=$(awk '/^VmHWM:/ { print $2 }' "/proc/$pid/status")
     kill "$pid" 2>/dev/null || true
     wait "$pid" 2>/dev/null || true
     rm -f "$fifo"
-    calc "$end - $start"
+    echo "$(calc "$started - $start") $(calc "$page - $start") $(calc "$columns - $start") $peak"
 }
 
-best_of_three() {
-    local best="" value
-    for _ in 1 2 3; do
-        value=$("$@")
-        if [ -z "$best" ] || awk "BEGIN { exit !($value < $best) }"; then best=$value; fi
-    done
-    echo "$best"
+# Three runs of a command printing "start page columns peak" lines.
+three_runs() {
+    local _
+    for _ in 1 2 3; do "$@"; done
 }
 
-# First start: no index; each repetition starts from an empty cache.
+# "median (lowest-highest)" of column $2 of the lines in $1, with format $3.
+shown() {
+    cut -d' ' -f"$2" <<<"$1" | sort -g |
+        awk -v format="$3" '{ v[NR] = $1 } END { printf format " (" format "-" format ")", v[2], v[1], v[3] }'
+}
+median_of() { cut -d' ' -f"$2" <<<"$1" | sort -g | sed -n 2p; }
+
+# First start: no index; each run starts from an empty cache.
 first_start() {
     rm -rf "${cache:?}"/*
     start_seconds
 }
-first=$(best_of_three first_start)
-without=$(best_of_three start_seconds --no-index)
-start_seconds >/dev/null  # leaves the index of the current folder in place
-second=$(best_of_three start_seconds)
 
-index_bytes=$(find "$cache" -name '*.index' -printf '%s\n' | awk '{ s += $1 } END { print s + 0 }')
-printf 'recordings: %d of up to %d bytes\n' "$files" "$bytes"
-printf 'first start (no index yet): %.3f s   --no-index: %.3f s   second start: %.3f s\n' \
-    "$first" "$without" "$second"
-printf 'ratio second/first: %.3f (target < 0.1); second start %s 1 s\n' "$(calc "$second / $first")" \
-    "$(awk "BEGIN { print ($second < 1) ? \"under\" : \"over\" }")"
-printf 'index: %d bytes, %.1f bytes per recording\n' "$index_bytes" "$(calc "$index_bytes / $files")"
+report() {
+    local label=$1 runs=$2
+    printf '  %-27s start line %s s, page %s s, record columns %s s; peak resident %s MiB\n' "$label" \
+        "$(shown "$runs" 1 %.3f)" "$(shown "$runs" 2 %.3f)" "$(shown "$runs" 3 %.3f)" \
+        "$(cut -d' ' -f4 <<<"$runs" | awk '{ print $1 / 1024 }' | sort -g |
+            awk '{ v[NR] = $1 } END { printf "%.1f (%.1f-%.1f)", v[2], v[1], v[3] }')"
+}
+
+measure() {
+    local files=$1 bytes=$2 first without second index_bytes
+    echo
+    echo "recordings: $files of up to $bytes bytes; medians of 3 runs (lowest-highest), seconds from the start"
+    echo "  page cache before timing: $(cached_percent "$dir") % of the corpus resident"
+    first=$(three_runs first_start)
+    without=$(three_runs start_seconds --no-index)
+    start_seconds >/dev/null  # leaves the index of the current folder in place
+    second=$(three_runs start_seconds)
+    report "first start (no index yet):" "$first"
+    report "--no-index:" "$without"
+    report "second start:" "$second"
+    local ratio
+    ratio=$(calc "$(median_of "$second" 1) / $(median_of "$first" 1)")
+    printf '  ratio second/first (start line): %.3f (target < 0.1); to the record columns: %.3f\n' "$ratio" \
+        "$(calc "$(median_of "$second" 3) / $(median_of "$first" 3)")"
+    printf '  peak resident memory per record, second start: %.0f bytes\n' \
+        "$(calc "$(median_of "$second" 4) * 1024 / $files")"
+    index_bytes=$(find "$cache" -name '*.index' -printf '%s\n' | awk '{ s += $1 } END { print s + 0 }')
+    printf '  index: %d bytes, %.1f bytes per recording\n' "$index_bytes" "$(calc "$index_bytes / $files")"
+}
+
+if [ -n "${BENCH_DIR:-}" ]; then
+    dir=$BENCH_DIR
+    find "$dir" -type f -exec cat {} + >/dev/null  # warm the page cache
+    sleep 1  # files changed a moment ago are not trusted to the index
+    measure "$(find "$dir" -maxdepth 1 \( -name '*.wav' -o -name '*.mp3' \) | wc -l)" \
+        "$(find "$dir" -maxdepth 1 -type f -printf '%s\n' | sort -n | tail -1)"
+    exit
+fi
+for size in $sizes; do
+    files=${size%x*}
+    bytes=${size#*x}
+    dir="$work/recordings"
+    made_at=$(now)
+    "$build/quellin-sample" "$dir" --count "$files" --file-bytes "$bytes" --seed 11 >/dev/null
+    printf '\nwrote %d recordings in %.1f s\n' "$files" "$(calc "$(now) - $made_at")"
+    find "$dir" -type f -exec cat {} + >/dev/null  # warm the page cache
+    sleep 1  # files changed a moment ago are not trusted to the index
+    measure "$files" "$bytes"
+    rm -rf "$dir" "${cache:?}"/*
+done

@@ -34,9 +34,16 @@ import {
 // Hostile connections that come back a second after the server drops them,
 // run in a worker thread of their own so that the prober here, which times a
 // fresh request every 200 ms, is not slowed by the attackers' event loop.
+// Peak resident memory is the kernel's own high-water mark (VmHWM), which no
+// sampling can miss; writing 5 to clear_refs starts it again from the
+// current resident size, so that each phase reports its own peak.
+function restartPeakMemory(pid) {
+  writeFileSync(`/proc/${pid}/clear_refs`, '5');
+}
+
 async function siege({ server, path, idle, slow, readers, durationMs }) {
   const worker = new Worker(new URL(import.meta.url), {
-    workerData: { port: server.port, cookie: server.cookie, path, idle, slow, readers, durationMs },
+    workerData: { port: server.port, token: server.token, path, idle, slow, readers, durationMs },
   });
   const counts = new Promise((resolveCounts, reject) => {
     worker.once('message', resolveCounts);
@@ -44,6 +51,7 @@ async function siege({ server, path, idle, slow, readers, durationMs }) {
   });
   const end = Date.now() + durationMs;
   const probes = [];
+  restartPeakMemory(server.child.pid);
   let peak = processStats(server.child.pid);
   let peakTcpPages = 0;
   const tcpPages = () => Number(readFileSync('/proc/net/sockstat', 'utf8').match(/^TCP:.* mem (\d+)/m)?.[1] ?? 0);
@@ -61,7 +69,7 @@ async function siege({ server, path, idle, slow, readers, durationMs }) {
     peak = {
       threads: Math.max(peak.threads, now.threads),
       fds: Math.max(peak.fds, now.fds),
-      rssKb: Math.max(peak.rssKb, now.rssKb),
+      hwmKb: now.hwmKb,
     };
     peakTcpPages = Math.max(peakTcpPages, tcpPages());
     await new Promise((resolveWait) => setTimeout(resolveWait, 200));
@@ -80,9 +88,9 @@ async function siege({ server, path, idle, slow, readers, durationMs }) {
 }
 
 // The attackers' side of the siege, in the worker.
-async function runAttackers({ port, cookie, path, idle, slow, readers, durationMs }) {
+async function runAttackers({ port, token, path, idle, slow, readers, durationMs }) {
   const end = Date.now() + durationMs;
-  const host = `Host: 127.0.0.1:${port}\r\nCookie: ${cookie}`;
+  const host = `Host: 127.0.0.1:${port}\r\nAuthorization: Bearer ${token}`;
   let opened = 0;
   let dropped = 0;
   const timers = new Set();
@@ -164,7 +172,7 @@ writeFileSync(join(dir, biggest), Buffer.concat([Buffer.from('2024/07/25 22:00:0
 
 const server = await startServer(dir);
 const pid = server.child.pid;
-const { cookie } = server;
+const { token } = server;
 const kb = (value) => `${(value / 1024).toFixed(1)} MiB`;
 let exitStatus = 0;
 const problems = [];
@@ -172,17 +180,18 @@ const problems = [];
 try {
   // Warm up (page cache, allocator, the client's JIT) so both phases start alike.
   const initial = processStats(pid);
-  await wellFormedLoad({ port: server.port, cookie, files, connections, durationMs: 1000, seed: 3 });
+  await wellFormedLoad({ port: server.port, token, files, connections, durationMs: 1000, seed: 3 });
   const start = await settle(pid, initial);
   const rssSeries = [];
   const seriesTimer = setInterval(() => rssSeries.push(processStats(pid).rssKb), 2000);
 
-  // Peak memory and threads while the clients run.
+  // Peak memory (VmHWM, from here on) and threads while the clients run.
+  const startupPeakKb = processStats(pid).hwmKb;
+  restartPeakMemory(pid);
   let peak = { ...start };
   const sampler = setInterval(() => {
     const now = processStats(pid);
     peak = {
-      rssKb: Math.max(peak.rssKb, now.rssKb),
       hwmKb: now.hwmKb,
       threads: Math.max(peak.threads, now.threads),
       fds: Math.max(peak.fds, now.fds),
@@ -190,19 +199,20 @@ try {
   }, 200);
 
   const cleanMs = Math.max(2000, (seconds * 1000) / 2);
-  const clean = await wellFormedLoad({ port: server.port, cookie, files, connections, durationMs: cleanMs, seed: 1 });
+  const clean = await wellFormedLoad({ port: server.port, token, files, connections, durationMs: cleanMs, seed: 1 });
   const afterClean = processStats(pid);
 
   const hostileMs = seconds * 1000;
   const slowMs = Math.min(hostileMs, 8000);
   const [mixed, vanished, crawled, malformed] = await Promise.all([
-    wellFormedLoad({ port: server.port, cookie, files, connections, durationMs: hostileMs, seed: 2 }),
-    vanishingClients({ port: server.port, cookie, path: `/files/${biggest}`, durationMs: hostileMs }),
-    crawlingClients({ port: server.port, cookie, path: `/files/${biggest}`, durationMs: slowMs, readers: 4, senders: 4 }),
-    malformedLoad({ port: server.port, cookie, durationMs: hostileMs }),
+    wellFormedLoad({ port: server.port, token, files, connections, durationMs: hostileMs, seed: 2 }),
+    vanishingClients({ port: server.port, token, path: `/files/${biggest}`, durationMs: hostileMs }),
+    crawlingClients({ port: server.port, token, path: `/files/${biggest}`, durationMs: slowMs, readers: 4, senders: 4 }),
+    malformedLoad({ port: server.port, token, durationMs: hostileMs }),
   ]);
   clearInterval(sampler);
   clearInterval(seriesTimer);
+  peak.hwmKb = processStats(pid).hwmKb;
 
   // A thousand connections that send half a request and wait: none may
   // delay a new client.
@@ -264,15 +274,16 @@ try {
     `| 64 MiB downloads abandoned at the first bytes or before | ${vanished} |`,
     `| crawling clients (64 MiB download) | ${crawled.readers} reading 1 byte/s, ${crawled.senders} sending 1 byte/s, for ${slowMs / 1000} s |`,
     `| malformed requests | ${Object.entries(malformed.outcomes).map(([k, v]) => `${k}: ${v}`).join(', ')}; not refused: ${malformed.failures.length} |`,
-    `| VmRSS at start / after clean phase / peak / after the run | ${kb(start.rssKb)} / ${kb(afterClean.rssKb)} / ${kb(peak.rssKb)} / ${kb(settled.rssKb)} |`,
+    `| resident memory (VmRSS) at start / after clean phase / after the run | ${kb(start.rssKb)} / ${kb(afterClean.rssKb)} / ${kb(settled.rssKb)} |`,
+    `| peak resident memory (VmHWM) during the clean and hostile phases | ${kb(peak.hwmKb)} |`,
     `| VmRSS every 2 s during both phases | ${rssSeries.map((v) => (v / 1024).toFixed(0)).join(', ')} MiB |`,
-    `| VmHWM at the end (the kernel updates it lazily) | ${kb(settled.hwmKb)} |`,
+    `| peak resident memory (VmHWM) of start-up and warm-up | ${kb(startupPeakKb)} |`,
     `| threads before / peak / after | ${start.threads} / ${peak.threads} / ${settled.threads} |`,
     `| open descriptors before / peak / after | ${start.fds} / ${peak.fds} / ${settled.fds} |`,
     `| 1000 held half-requests: threads / descriptors / VmRSS; a new request's time | ${flooded.threads} / ${flooded.fds} / ${kb(flooded.rssKb)}; ${floodMs.toFixed(1)} ms |`,
     `| siege: ${values.idle} idle, ${values.slow} sending a byte every 2 s, ${values.readers} not reading a 64 MiB download, each reconnecting when dropped, for ${values['siege-seconds']} s | connections opened ${siegeResult.opened}, dropped by the server ${siegeResult.dropped} |`,
     `| siege: fresh requests every 200 ms | ${siegeResult.probes.length} made, ${siegeResult.probes.filter((p) => p.status === 200).length} answered 200 (others: ${siegeResult.probes.filter((p) => p.status !== 200).map((p) => `${p.status} after ${p.ms.toFixed(0)} ms`).join(', ') || 'none'}), slowest ${siegeResult.slowestMs.toFixed(1)} ms, median ${siegeResult.medianMs.toFixed(1)} ms |`,
-    `| siege: threads / descriptors / VmRSS, peak | ${siegeResult.peak.threads} / ${siegeResult.peak.fds} / ${kb(siegeResult.peak.rssKb)} |`,
+    `| siege: threads / descriptors / resident memory (VmHWM), peak | ${siegeResult.peak.threads} / ${siegeResult.peak.fds} / ${kb(siegeResult.peak.hwmKb)} |`,
     `| siege: kernel TCP memory (all sockets of the machine), peak | ${siegeResult.peakTcpPages} pages of 4 KiB |`,
     `| still serving after the run | ${stillServing ? 'yes' : 'NO'} |`,
   ];

@@ -116,7 +116,8 @@ async function measureFolder(browser, count) {
   try {
     server = await startServer(dir);
     const all = [];
-    for (let run = 0; run < runs; run++) all.push(await measureOnce(browser, server.url));
+    // A fresh one-time address for each load.
+    for (let run = 0; run < runs; run++) all.push(await measureOnce(browser, await server.pageAddress()));
     const result = { records: all[0].records };
     for (const key of Object.keys(TARGETS)) result[key] = median(all.map((times) => times[key]));
     return result;

@@ -12,11 +12,11 @@
 #include <vector>
 
 #include "fuzz_checks.hpp"
-#include "http/ascii.hpp"
 #include "http/byte_ranges.hpp"
 #include "http/file_response.hpp"
 #include "http/http_date.hpp"
 #include "http/response_writer.hpp"
+#include "text/ascii.hpp"
 
 namespace {
 
@@ -58,12 +58,12 @@ Input readInput(std::string_view text) {
         if (colon == std::string_view::npos) continue;
         std::string_view name = line.substr(0, colon);
         std::string_view value = line.substr(colon + 1);
-        if (http::equalsIgnoringCase(name, "Range")) input.request.range = value;
-        else if (http::equalsIgnoringCase(name, "If-Range")) input.request.ifRange = value;
-        else if (http::equalsIgnoringCase(name, "If-Match")) input.request.conditions.ifMatch = value;
-        else if (http::equalsIgnoringCase(name, "If-None-Match")) input.request.conditions.ifNoneMatch = value;
-        else if (http::equalsIgnoringCase(name, "If-Modified-Since")) input.request.conditions.ifModifiedSince = value;
-        else if (http::equalsIgnoringCase(name, "If-Unmodified-Since"))
+        if (quellin::equalsIgnoringCase(name, "Range")) input.request.range = value;
+        else if (quellin::equalsIgnoringCase(name, "If-Range")) input.request.ifRange = value;
+        else if (quellin::equalsIgnoringCase(name, "If-Match")) input.request.conditions.ifMatch = value;
+        else if (quellin::equalsIgnoringCase(name, "If-None-Match")) input.request.conditions.ifNoneMatch = value;
+        else if (quellin::equalsIgnoringCase(name, "If-Modified-Since")) input.request.conditions.ifModifiedSince = value;
+        else if (quellin::equalsIgnoringCase(name, "If-Unmodified-Since"))
             input.request.conditions.ifUnmodifiedSince = value;
     }
     return input;
@@ -161,7 +161,7 @@ void checkRanges(const Input& input, const std::string& detail) {
 // A date that parses is written back as a date that parses to the same instant.
 void checkDate(std::optional<std::string_view> value, const std::string& detail) {
     if (!value) return;
-    auto parsed = http::parseHttpDate(http::trimWhitespace(*value));
+    auto parsed = http::parseHttpDate(quellin::trimSpacesAndTabs(*value));
     if (!parsed) return;
     auto written = http::formatHttpDate(*parsed);
     FUZZ_CHECK(written.has_value(), detail);

@@ -24,6 +24,7 @@
 #include "site/audio_route.hpp"
 #include "site/request_handler.hpp"
 #include "site/routing.hpp"
+#include "site/session_token.hpp"
 
 namespace {
 
@@ -48,7 +49,7 @@ void writeFile(const fs::path& path) {
 
 quellin::site::Site makeSite() {
     quellin::site::Site site;
-    site.records = std::make_shared<quellin::site::CurrentRecords>("<html></html>", std::vector<quellin::Record>{}, "", 1);
+    site.records = std::make_shared<quellin::site::CurrentRecords>(std::vector<quellin::Record>{}, "", 1);
     site.assets = fakeAssets;
     site.port = port;
     site.accessKey = std::string(64, 'f');
@@ -112,10 +113,12 @@ void checkResponse(std::string_view target, const std::string& detail) {
     request.target(target);
     request.version(11);
     request.set(beast::http::field::host, "127.0.0.1:" + std::to_string(port));
-    request.set(beast::http::field::cookie, "quellin_key=" + site.accessKey);  // past the access check to the routes
+    // Past the access check to the routes.
+    static const std::string token = *quellin::site::sessionToken(std::string(32, '0'), site.accessKey);
+    request.set(beast::http::field::authorization, "Bearer " + token);
     quellin::http::Response response = quellin::site::handleRequest(site, request);
 
-    static const std::set<int> expected = {200, 301, 303, 400, 403, 404, 500};
+    static const std::set<int> expected = {200, 301, 400, 403, 404, 405, 415, 500};
     FUZZ_CHECK(expected.contains(response.status), detail + " status " + std::to_string(response.status));
     if (response.status == 301) {
         const std::string* location = response.find("Location");

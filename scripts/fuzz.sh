@@ -17,7 +17,7 @@ shift || true
 seed=${FUZZ_SEED:-1}
 
 scripts/install-deps.sh clang-19 libclang-rt-19-dev nlohmann-json3-dev
-# The page's libraries are compiled into the web module the targets link.
+# The page's libraries are compiled into the site library the targets link.
 [ -d node_modules/chart.js ] || npm ci --no-audit --no-fund --loglevel=error
 
 targets=("$@")

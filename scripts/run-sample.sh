@@ -8,6 +8,7 @@ npm ci --no-audit --no-fund --loglevel=error
 cmake -S . -B build/release -DCMAKE_BUILD_TYPE=Release -DQUELLIN_TESTS=OFF >/dev/null
 cmake --build build/release -j "$(nproc)" --target quellin-player quellin-sample
 rm -rf sample-recordings
-build/release/quellin-sample sample-recordings
+# Every coding recorders write, so the player shows what it converts.
+build/release/quellin-sample sample-recordings --codings all
 cd sample-recordings
 exec ../build/release/quellin-player

@@ -45,6 +45,8 @@ check "the package holds the programs, manual pages, desktop entry and documents
   test "$(cd "$root" && find . -type f | sort)" = "$expected_files"
 depends=$(dpkg-deb -f "$deb" Depends)
 check "Depends comes from the programs' libraries ($depends)" grep -q 'libc6 (>= ' <<<"$depends"
+check "Depends names the libraries loaded at their first use ($depends)" \
+  grep -q 'libsndfile1 .*libssl3\|libssl3 .*libsndfile1' <<<"$depends"
 
 version_line="^quellin-player ${version//./\\.}( \(git [0-9a-f]{12}(-modified)?\))? linux-x86_64$"
 for option in --version -V; do
@@ -64,7 +66,8 @@ for _ in $(seq 100); do
 done
 check "the installed program starts in the sample folder and prints its address" test -n "$address"
 if [ -n "$address" ]; then
-  curl -sS --max-time 10 -L -c "$scratch/cookies" -b "$scratch/cookies" "$address" >"$scratch/page" || true
+  # The page itself needs no credential (curl leaves the ticket's fragment out).
+  curl -sS --max-time 10 "$address" >"$scratch/page" || true
   check "the page names the version in its footer" grep -q "id=\"program-version\".*>$version" "$scratch/page"
 fi
 kill "$server" 2>/dev/null || true

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Cross-builds quellin-player.exe with mingw-w64 and runs the process and HTTP
 # test suites against it under Wine. Installs what is missing first.
-#   bash scripts/test-windows.sh              # the suites of tests/catalogue, tests/server and tests/site
+#   bash scripts/test-windows.sh              # the suites of tests/support, tests/catalogue, tests/server and tests/site
 #   bash scripts/test-windows.sh tests/site   # chosen folders or files
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -36,10 +36,17 @@ if [ ! -f "$WINEPREFIX/.quellin-ready" ]; then
   echo "Creating the Wine prefix $WINEPREFIX"
   WINEDLLOVERRIDES="mscoree,mshtml=" "$wine" wineboot --init >/dev/null 2>&1
   # The default browser is replaced by a handler that only writes the address
-  # it was given to the file that QUELLIN_OPENED_FILE names, if any.
+  # (or the file) it was given to the file that QUELLIN_OPENED_FILE names, if any.
   "$wine" reg add 'HKLM\Software\Classes\http\shell\open\command' /ve /f \
     /d 'C:\windows\system32\cmd.exe /c C:\quellin-test\record-url.cmd "%1"' >/dev/null 2>&1
   touch "$WINEPREFIX/.quellin-ready"
+fi
+# The browser is opened through an HTML file, which goes to the same handler.
+if [ ! -f "$WINEPREFIX/.quellin-ready-html" ]; then
+  "$wine" reg add 'HKLM\Software\Classes\.html' /ve /f /d htmlfile >/dev/null 2>&1
+  "$wine" reg add 'HKLM\Software\Classes\htmlfile\shell\open\command' /ve /f \
+    /d 'C:\windows\system32\cmd.exe /c C:\quellin-test\record-url.cmd "%1"' >/dev/null 2>&1
+  touch "$WINEPREFIX/.quellin-ready-html"
 fi
 # One server for the whole run, with Wine's own background processes started
 # now: started by a test's program, they would hold its output pipes open.
@@ -50,7 +57,7 @@ printf '@if defined QUELLIN_OPENED_FILE echo %%~1>>"%%QUELLIN_OPENED_FILE%%"\r\n
   >"$WINEPREFIX/drive_c/quellin-test/record-url.cmd"
 
 suites=("$@")
-((${#suites[@]})) || suites=(tests/catalogue tests/server tests/site)
+((${#suites[@]})) || suites=(tests/support tests/catalogue tests/server tests/site)
 start=$(date +%s)
 status=0
 # A hung test file fails after ten minutes, far above the slowest one.

@@ -7,6 +7,7 @@
 
 #include "catalogue/catalogue_run.hpp"
 #include "common/build_version.hpp"
+#include "catalogue/disk_folder.hpp"
 #include "common/command_line.hpp"
 #include "common/console.hpp"
 #include "common/escaped_failure.hpp"
@@ -32,7 +33,12 @@ int run(int argc, char** argv) {
         quellin::writeLine(quellin::Stream::Out, quellin::versionLine());
         return 0;
     }
-    auto catalogue = quellin::runCatalogue(*options);
+    // The recordings folder is the working folder; a catalogue that outlives
+    // this function (following it while serving) reads it through `folder`.
+    static quellin::DiskFolder folder(".");
+    auto absolutePath = folder.absolutePath();
+    auto catalogue = quellin::runCatalogue(*options, folder,
+                                           absolutePath ? std::optional(std::move(*absolutePath)) : std::nullopt);
     if (!catalogue) return catalogue.error().status;
     return quellin::site::runServingPhase(*catalogue, *options);
 }

@@ -2,18 +2,19 @@
 //   notes-zip-bench notes DB COUNT ROUNDS   fills DB with COUNT notes (once),
 //       then per round: one note written (committed and synced) and read
 //       back, and every note of the folder read; prints milliseconds.
-//   notes-zip-bench zip OUT FILE...         writes the files into OUT as a
-//       stored ZIP, reading each in 256 KiB pieces, as the server streams.
+//   notes-zip-bench zip OUT FILE...         writes the files into OUT as the
+//       "/zip/" route streams them (with a records.csv of one line).
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <iostream>
 #include <string>
 #include <vector>
 
 #include "notes/notes_store.hpp"
-#include "zip/zip_writer.hpp"
+#include "site/selection_archive.hpp"
 
 namespace {
 
@@ -65,31 +66,28 @@ int notesBench(const std::string& path, long count, int rounds) {
     return 0;
 }
 
+// The server's own archive body, asked for in the connection's 64 KiB
+// pieces, from a plan of the files' sizes as the "/zip/" route makes it.
 int zipBench(const std::string& out, const std::vector<std::string>& files) {
-    std::FILE* archive = std::fopen(out.c_str(), "wb");
-    if (archive == nullptr) return 1;
-    quellin::zip::ZipWriter writer;
-    std::vector<char> buffer(256 * 1024);
-    const auto send = [&](std::string_view bytes) { return std::fwrite(bytes.data(), 1, bytes.size(), archive) == bytes.size(); };
+    std::vector<quellin::site::ArchiveMember> members;
     for (const std::string& name : files) {
-        std::FILE* in = std::fopen(name.c_str(), "rb");
-        if (in == nullptr) return 1;
-        std::fseek(in, 0, SEEK_END);
-        const long size = std::ftell(in);
-        std::fseek(in, 0, SEEK_SET);
-        auto header = writer.beginEntry(name, static_cast<std::uint64_t>(size), {2024, 7, 15, 12, 0, 0});
-        if (!header || !send(*header)) return 1;
-        for (std::size_t got; (got = std::fread(buffer.data(), 1, buffer.size(), in)) > 0;) {
-            writer.addData({buffer.data(), got});
-            if (!send({buffer.data(), got})) return 1;
-        }
-        std::fclose(in);
-        auto descriptor = writer.endEntry();
-        if (!descriptor || !send(*descriptor)) return 1;
+        std::error_code error;
+        const auto size = std::filesystem::file_size(name, error);
+        if (error) return 1;
+        members.push_back({name, name, size, 1721044800});
     }
-    auto end = writer.finish();
-    if (!end || !send(*end)) return 1;
-    return std::fclose(archive) == 0 ? 0 : 1;
+    auto archive = quellin::site::SelectionArchive::plan(std::move(members), "\xEF\xBB\xBF\"name\"", 1721044800);
+    if (!archive) return 1;
+    std::FILE* file = std::fopen(out.c_str(), "wb");
+    if (file == nullptr) return 1;
+    std::vector<char> buffer(64 * 1024);
+    std::int64_t offset = 0;
+    while (offset < (*archive)->size()) {
+        const std::size_t made = (*archive)->readAt(offset, buffer.data(), buffer.size());
+        if (made == 0 || std::fwrite(buffer.data(), 1, made, file) != made) return 1;
+        offset += static_cast<std::int64_t>(made);
+    }
+    return std::fclose(file) == 0 ? 0 : 1;
 }
 
 }  // namespace

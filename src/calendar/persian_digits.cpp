@@ -1,6 +1,6 @@
 #include "calendar/persian_digits.hpp"
 
-#include "calendar/utf8.hpp"
+#include "text/utf8.hpp"
 
 namespace quellin {
 

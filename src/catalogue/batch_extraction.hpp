@@ -1,7 +1,9 @@
 #pragma once
 // Extraction of many files at once; the results come back in the order of the
 // names, whatever order the files were read in.
+#include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "catalogue/record.hpp"
@@ -9,6 +11,7 @@
 
 namespace quellin {
 
-std::vector<Result<Record>> extractFiles(const std::vector<std::string>& fileNames);
+// `names` are paths below `folder` (see pathInFolder).
+std::vector<Result<Record>> extractFiles(std::string_view folder, std::span<const std::string> names);
 
 }  // namespace quellin

@@ -1,10 +1,13 @@
 #include "catalogue/catalogue_index.hpp"
 
+#include <tuple>
 #include <utility>
 
+#include "catalogue/header_tags.hpp"
 #include "platform/large_pages.hpp"
 #include "platform/local_time.hpp"
 #include "platform/time_zone_rules.hpp"
+#include "text/hex.hpp"
 
 namespace quellin {
 namespace {
@@ -126,77 +129,65 @@ platform::FileTime readTime(Reader& in) {
     return time;
 }
 
-void writeRecord(Writer& out, const Record& record, std::string_view name) {
-    out.signedNumber(record.Timestamp);
-    out.text(record.Date);
-    out.text(record.Time);
-    out.text(record.Channel);
-    // Filename is either empty or the name the file was read by.
-    if (record.Filename.empty()) {
+// Filename is either empty or the name the file was read by.
+void writeFilename(Writer& out, const std::string& filename, std::string_view name) {
+    if (filename.empty()) {
         out.byte(static_cast<std::uint8_t>(FilenameForm::Empty));
-    } else if (record.Filename == name) {
+    } else if (filename == name) {
         out.byte(static_cast<std::uint8_t>(FilenameForm::SameAsName));
     } else {
         out.byte(static_cast<std::uint8_t>(FilenameForm::Written));
-        out.text(record.Filename);
+        out.text(filename);
     }
-    out.text(record.CallerNumber);
-    out.text(record.CalledNumber);
-    out.text(record.CallType);
-    out.text(record.Dir);
-    out.signedNumber(record.Size);
-    out.signedNumber(record.Duration);
 }
 
-// A record's fields as they stand in the index bytes.
-struct RecordFields {
-    std::int64_t timestamp = 0;
-    std::string_view date, time, channel, filename, callerNumber, calledNumber, callType, dir;
-    std::int64_t size = 0, duration = 0;
-
-    Record record() const {
-        return Record{timestamp,           std::string(date),         std::string(time),
-                      std::string(channel), std::string(filename),     std::string(callerNumber),
-                      std::string(calledNumber), std::string(callType), std::string(dir),
-                      size,                duration};
-    }
-};
-
-RecordFields readRecord(Reader& in, std::string_view name) {
-    RecordFields record;
-    record.timestamp = in.signedNumber();
-    record.date = in.text();
-    record.time = in.text();
-    record.channel = in.text();
+std::string_view readFilename(Reader& in, std::string_view name) {
     switch (static_cast<FilenameForm>(in.byte())) {
-        case FilenameForm::Empty: break;
-        case FilenameForm::SameAsName: record.filename = name; break;
-        case FilenameForm::Written: record.filename = in.text(); break;
-        default: in.fail(); break;
+        case FilenameForm::Empty: return {};
+        case FilenameForm::SameAsName: return name;
+        case FilenameForm::Written: return in.text();
+        default: in.fail(); return {};
     }
-    record.callerNumber = in.text();
-    record.calledNumber = in.text();
-    record.callType = in.text();
-    record.dir = in.text();
-    record.size = in.signedNumber();
-    record.duration = in.signedNumber();
-    return record;
 }
 
-// An entry's outcome: the record's fields, or the skip reason.
-struct OutcomeFields {
-    std::optional<RecordFields> record;
-    std::string_view skipReason;
-};
+void writeRecord(Writer& out, const Record& record, std::string_view name) {
+    forEachRecordMember([&](const auto& member) {
+        const auto& value = record.*member.of;
+        if constexpr (!isTextMember<decltype(member)>) out.signedNumber(value);
+        else if (member.of == &Record::Filename) writeFilename(out, value, name);
+        else out.text(value);
+    });
+}
 
-OutcomeFields readOutcome(Reader& in, std::string_view name) {
-    OutcomeFields outcome;
+// Reads a record's members in the order writeRecord wrote them, handing each
+// to take(member, value): an std::int64_t, or for a text a view into the
+// index bytes, so that checking an entry copies nothing.
+template <class Take>
+void readRecord(Reader& in, std::string_view name, Take&& take) {
+    forEachRecordMember([&](const auto& member) {
+        if constexpr (!isTextMember<decltype(member)>) take(member, in.signedNumber());
+        else if (member.of == &Record::Filename) take(member, readFilename(in, name));
+        else take(member, in.text());
+    });
+}
+
+// glance() reads the Timestamp without the rest of the record.
+static_assert(std::get<0>(recordMembers).of == &Record::Timestamp);
+
+// An entry's outcome: true for a record, whose members go to `take` as in
+// readRecord; false for a skip, whose reason is put in `skipReason`.
+template <class Take>
+bool readOutcome(Reader& in, std::string_view name, std::string_view& skipReason, Take&& take) {
     switch (static_cast<Outcome>(in.byte())) {
-        case Outcome::Record: outcome.record = readRecord(in, name); break;
-        case Outcome::Skip: outcome.skipReason = in.text(); break;
-        default: in.fail(); break;
+        case Outcome::Record: readRecord(in, name, take); return true;
+        case Outcome::Skip: skipReason = in.text(); return false;
+        default: in.fail(); return false;
     }
-    return outcome;
+}
+
+void checkOutcome(Reader& in, std::string_view name) {
+    std::string_view skipReason;
+    readOutcome(in, name, skipReason, [](const auto&, auto) {});
 }
 
 }  // namespace
@@ -236,6 +227,23 @@ std::string encodeIndex(const CatalogueIndex& index) {
     return std::move(file.bytes());
 }
 
+std::uint64_t indexBytesBound(std::string_view folder, std::size_t files, std::uint64_t nameBytes) {
+    // A number takes at most 10 bytes; a text its length and its bytes. The
+    // texts of a record are cut at maxFieldBytes as read, and may grow when
+    // written out (Persian digits take two bytes each): four times is ample.
+    constexpr std::uint64_t numberBytes = 10;
+    constexpr std::uint64_t textBytes = numberBytes + 4 * maxFieldBytes;
+    constexpr std::uint64_t textMembers = std::apply(
+        [](const auto&... member) { return (std::uint64_t{isTextMember<decltype(member)>} + ...); }, recordMembers);
+    // Status: size, two times of two numbers, device and file; the outcome's
+    // byte; the record's numbers and texts (the name twice as its own and as
+    // a Filename written out).
+    constexpr std::uint64_t members = std::tuple_size_v<decltype(recordMembers)>;
+    constexpr std::uint64_t entryBytes = 6 * numberBytes + 1 + members * numberBytes + textMembers * textBytes;
+    return headerSize + 2 * numberBytes + folder.size() + 8 + numberBytes + files * (entryBytes + 2 * numberBytes) +
+           2 * nameBytes;
+}
+
 std::optional<IndexView> IndexView::parse(std::string bytes) {
     IndexView view;
     view.bytes_ = std::make_unique<const std::string>(std::move(bytes));
@@ -265,7 +273,7 @@ std::optional<IndexView> IndexView::parse(std::string bytes) {
         entry.status.identity.device = body.number();
         entry.status.identity.file = body.number();
         entry.outcomeAt = view.body_.size() - body.left();
-        readOutcome(body, entry.name);  // checked now, so that using it later cannot fail
+        checkOutcome(body, entry.name);  // checked now, so that using it later cannot fail
         if (!view.entries_.empty() && !(view.entries_.back().name < entry.name)) return std::nullopt;
         view.entries_.push_back(entry);
     }
@@ -275,9 +283,12 @@ std::optional<IndexView> IndexView::parse(std::string bytes) {
 
 Result<Record> IndexView::outcome(const Entry& entry) const {
     Reader in(body_.substr(entry.outcomeAt));
-    const OutcomeFields fields = readOutcome(in, entry.name);
-    if (fields.record) return fields.record->record();
-    return fail(std::string(fields.skipReason));
+    Record record;
+    std::string_view skipReason;
+    const auto take = [&record](const auto& member, auto value) { record.*member.of = value; };
+    if (readOutcome(in, entry.name, skipReason, take)) return record;
+    // The only skips kept are of files that hold no metadata.
+    return fail(std::string(skipReason), Failure::NoMetadata);
 }
 
 IndexView::Glance IndexView::glance(const Entry& entry) const {
@@ -308,10 +319,8 @@ std::uint64_t timeZoneFingerprint() {
 }
 
 std::string indexFileName(std::string_view folder) {
-    static constexpr char digits[] = "0123456789abcdef";
-    std::uint64_t hash = fnv1a(folder);
-    std::string name(16, '0');
-    for (int i = 15; i >= 0; --i, hash >>= 4) name[static_cast<std::size_t>(i)] = digits[hash & 0xF];
+    std::string name;
+    appendHex(name, fnv1a(folder), 16);
     return name + ".index";
 }
 

@@ -42,6 +42,14 @@ bool unchangedFile(const platform::FileStatus& known, const platform::FileStatus
 // and checksum) and the body.
 std::string encodeIndex(const CatalogueIndex& index);
 
+// The most bytes an index file may hold for a folder at `folder` whose
+// listing has `files` names of `nameBytes` bytes in all: a generous bound on
+// each entry (every text of its record at its longest, the name twice), so
+// that a larger file is refused before it is read. A folder listed without
+// its sub-folders may have an index that still holds theirs: the bound per
+// entry is far above a real entry's size (some 200 bytes), so it holds them too.
+std::uint64_t indexBytesBound(std::string_view folder, std::size_t files, std::uint64_t nameBytes);
+
 // An index file read in place. The whole file is checked when it is taken,
 // but an outcome is turned into a record only for a file that uses it: a
 // start on an unchanged folder then copies each record once, not three times.

@@ -1,17 +1,15 @@
 #include "catalogue/console_text.hpp"
 
-#include "calendar/utf8.hpp"
+#include "text/hex.hpp"
+#include "text/utf8.hpp"
 
 namespace quellin {
 namespace {
 
 void appendEscaped(std::string& out, std::string_view bytes) {
-    static constexpr char digits[] = "0123456789abcdef";
     for (const char c : bytes) {
-        const auto byte = static_cast<unsigned char>(c);
         out += "\\x";
-        out += digits[byte >> 4];
-        out += digits[byte & 0xF];
+        appendHexByte(out, static_cast<unsigned char>(c));
     }
 }
 

@@ -3,6 +3,7 @@
 #include <string>
 
 #include "catalogue/trim.hpp"
+#include "text/number.hpp"
 
 namespace quellin {
 namespace {
@@ -21,12 +22,12 @@ public:
     bool takeOneOf(char first, char second) { return take(first) || take(second); }
     // Exactly `count` digits.
     std::optional<int> digits(int count) {
-        int value = 0;
-        for (int i = 0; i < count; ++i) {
-            if (!isDigit()) return std::nullopt;
-            value = value * 10 + (text_[at_++] - '0');
-        }
-        return value;
+        const auto width = static_cast<std::size_t>(count);
+        if (text_.size() - at_ < width) return std::nullopt;
+        const auto value = parseNumber<unsigned>(text_.substr(at_, width));
+        if (!value) return std::nullopt;
+        at_ += width;
+        return static_cast<int>(*value);
     }
     void skipDigits() {
         while (isDigit()) ++at_;

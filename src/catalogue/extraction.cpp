@@ -1,15 +1,19 @@
 #include "catalogue/extraction.hpp"
 
 #include <algorithm>
+#include <chrono>
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <string>
 
 #include "catalogue/event_walk.hpp"
 #include "catalogue/header_tags.hpp"
 #include "catalogue/line_condenser.hpp"
+#include "catalogue/reading_way.hpp"
 #include "platform/byte_pairs.hpp"
 #include "platform/file_reader.hpp"
+#include "platform/mapped_file.hpp"
 
 namespace quellin {
 namespace {
@@ -22,6 +26,9 @@ constexpr std::size_t chunkBytes = 256 * 1024;
 constexpr std::uint64_t wholeLineBytes = 1024 * 1024;
 // A pipe cannot be read backwards: what it gives is held, up to this much.
 constexpr std::size_t pipeBytes = 64 * 1024 * 1024;
+// Larger files are read in pieces whatever the way chosen: the pages of a
+// mapping that were looked at count as the program's memory until it ends.
+constexpr std::uint64_t mappedBytesAtMost = 16 * 1024 * 1024;
 
 // Reads into `buffer` (sized to what came) without zeroing it first: the
 // buffers are reused from file to file, and clearing a piece before each
@@ -40,14 +47,57 @@ std::unexpected<Error> shrank(std::string_view fileName) {
     return fail("read " + std::string(fileName) + ": file shrank while it was read");
 }
 
+// A file's bytes, read into the caller's buffers or looked at where they are
+// mapped; counts the bytes looked at.
+class FileBytes {
+public:
+    FileBytes(platform::FileReader& file, std::string_view fileName, const platform::MappedFile* mapped)
+        : file_(file), fileName_(fileName), mapped_(mapped) {}
+
+    // The next bytes from the start, up to `size`; empty at the end.
+    Result<std::string_view> next(std::size_t size, std::string& buffer) {
+        if (mapped_ != nullptr) {
+            auto bytes = mapped_->bytes(position_, std::min<std::uint64_t>(size, mapped_->size() - position_));
+            if (!bytes) return bytes;
+            position_ += bytes->size();
+            touched_ += bytes->size();
+            return bytes;
+        }
+        auto got = readInto(buffer, size, [&](std::span<char> room) { return file_.read(room); });
+        if (!got) return std::unexpected(got.error());
+        touched_ += *got;
+        return std::string_view(buffer);
+    }
+
+    // The bytes [from, from + size).
+    Result<std::string_view> range(std::uint64_t from, std::uint64_t size, std::string& buffer) {
+        touched_ += size;
+        if (mapped_ != nullptr) return mapped_->bytes(from, static_cast<std::size_t>(size));
+        auto got = readInto(buffer, static_cast<std::size_t>(size),
+                            [&](std::span<char> room) { return file_.readAt(from, room); });
+        if (!got) return std::unexpected(got.error());
+        if (*got != size) return shrank(fileName_);
+        return std::string_view(buffer);
+    }
+
+    std::uint64_t touched() const { return touched_; }
+
+private:
+    platform::FileReader& file_;
+    std::string_view fileName_;
+    const platform::MappedFile* mapped_;
+    std::uint64_t position_ = 0;
+    std::uint64_t touched_ = 0;
+};
+
 // The walk over a file read in pieces, from its end: a window of the file's
 // bytes is searched for the marks of lines that can act; the lines found are
 // visited as the walk over a whole text visits them.
 class ChunkedWalk {
 public:
-    ChunkedWalk(platform::FileReader& file, std::string_view fileName, std::uint64_t length, std::string& window,
+    ChunkedWalk(FileBytes& file, std::uint64_t length, std::string_view window, std::string& windowBuffer,
                 std::uint64_t windowStart, std::string& scratch)
-        : file_(file), fileName_(fileName), length_(length), window_(window), windowStart_(windowStart),
+        : file_(file), length_(length), window_(window), windowBuffer_(windowBuffer), windowStart_(windowStart),
           scratch_(scratch) {}
 
     Result<void> run(Extraction& state) {
@@ -59,7 +109,7 @@ public:
                 const std::uint64_t from = searchEnd > chunkBytes ? searchEnd - chunkBytes : 0;
                 if (auto loaded = load(from, searchEnd); !loaded) return loaded;
             }
-            const std::string_view text = std::string_view(window_).substr(0, searchEnd - windowStart_);
+            const std::string_view text = window_.substr(0, searchEnd - windowStart_);
             const std::size_t mark = platform::findLastPair(text, eventLineMarks);
             if (mark == std::string_view::npos) {
                 if (windowStart_ == 0) return {};
@@ -82,42 +132,36 @@ private:
     std::uint64_t windowEnd() const { return windowStart_ + window_.size(); }
 
     Result<void> load(std::uint64_t from, std::uint64_t to) {
-        if (auto read = readRange(from, to - from, window_); !read) return read;
+        auto bytes = file_.range(from, to - from, windowBuffer_);
+        if (!bytes) return std::unexpected(bytes.error());
+        window_ = *bytes;
         windowStart_ = from;
-        return {};
-    }
-
-    // Reads `size` bytes from `from` into `into`.
-    Result<void> readRange(std::uint64_t from, std::uint64_t size, std::string& into) {
-        auto got = readInto(into, static_cast<std::size_t>(size),
-                            [&](std::span<char> room) { return file_.readAt(from, room); });
-        if (!got) return std::unexpected(got.error());
-        if (*got != size) return shrank(fileName_);
         return {};
     }
 
     // The first line feed at or after `at`, before `bound`; else bound.
     Result<std::uint64_t> findLineEnd(std::uint64_t at, std::uint64_t bound) {
         const std::uint64_t inWindow = std::min(windowEnd(), bound);
-        const std::string_view text = std::string_view(window_).substr(at - windowStart_, inWindow - at);
+        const std::string_view text = window_.substr(at - windowStart_, inWindow - at);
         if (const std::size_t feed = text.find('\n'); feed != std::string_view::npos) return at + feed;
         for (std::uint64_t from = inWindow; from < bound;) {
-            if (auto read = readRange(from, std::min<std::uint64_t>(chunkBytes, bound - from), scratch_); !read)
-                return std::unexpected(read.error());
-            if (const std::size_t feed = scratch_.find('\n'); feed != std::string::npos) return from + feed;
-            from += scratch_.size();
+            auto piece = file_.range(from, std::min<std::uint64_t>(chunkBytes, bound - from), scratch_);
+            if (!piece) return std::unexpected(piece.error());
+            if (const std::size_t feed = piece->find('\n'); feed != std::string_view::npos) return from + feed;
+            from += piece->size();
         }
         return bound;
     }
 
     // Just after the last line feed before `at`; else the file's start.
     Result<std::uint64_t> findLineStart(std::uint64_t at) {
-        const std::string_view text = std::string_view(window_).substr(0, at - windowStart_);
+        const std::string_view text = window_.substr(0, at - windowStart_);
         if (const std::size_t feed = text.rfind('\n'); feed != std::string_view::npos) return windowStart_ + feed + 1;
         for (std::uint64_t to = windowStart_; to > 0;) {
             const std::uint64_t from = to > chunkBytes ? to - chunkBytes : 0;
-            if (auto read = readRange(from, to - from, scratch_); !read) return std::unexpected(read.error());
-            if (const std::size_t feed = scratch_.rfind('\n'); feed != std::string::npos) return from + feed + 1;
+            auto piece = file_.range(from, to - from, scratch_);
+            if (!piece) return std::unexpected(piece.error());
+            if (const std::size_t feed = piece->rfind('\n'); feed != std::string_view::npos) return from + feed + 1;
             to = from;
         }
         return std::uint64_t{0};
@@ -126,50 +170,53 @@ private:
     // Visits the line [start, end); true when the walk may stop.
     Result<bool> visitRange(std::uint64_t start, std::uint64_t end, Extraction& state) {
         if (start >= windowStart_ && end <= windowEnd())
-            return visitLine(std::string_view(window_).substr(start - windowStart_, end - start), state);
+            return visitLine(window_.substr(start - windowStart_, end - start), state);
         if (end - start <= wholeLineBytes) {
-            if (auto read = readRange(start, end - start, scratch_); !read) return std::unexpected(read.error());
-            return visitLine(scratch_, state);
+            auto line = file_.range(start, end - start, scratch_);
+            if (!line) return std::unexpected(line.error());
+            return visitLine(*line, state);
         }
         LineCondenser condenser;
         for (std::uint64_t from = start; from < end;) {
-            if (auto read = readRange(from, std::min<std::uint64_t>(chunkBytes, end - from), scratch_); !read)
-                return std::unexpected(read.error());
-            condenser.add(scratch_);
-            from += scratch_.size();
+            auto piece = file_.range(from, std::min<std::uint64_t>(chunkBytes, end - from), scratch_);
+            if (!piece) return std::unexpected(piece.error());
+            condenser.add(*piece);
+            from += piece->size();
         }
         return visitLine(condenser.finish(), state);
     }
 
-    platform::FileReader& file_;
-    std::string_view fileName_;
+    FileBytes& file_;
     std::uint64_t length_;
-    std::string& window_;
+    std::string_view window_;
+    std::string& windowBuffer_;
     std::uint64_t windowStart_;
     std::string& scratch_;
 };
 
 // Tags from a front-to-back pass, then the walk from the back.
-Result<std::optional<Record>> recordFromFile(platform::FileReader& file, std::string_view fileName) {
+Result<std::optional<Record>> recordFromFile(FileBytes& file, std::uint64_t fileSize, std::string_view fileName) {
     Extraction state;
     HeaderTagScanner scanner;
     // Each reading thread keeps its buffers from file to file.
-    thread_local std::string window;
+    thread_local std::string windowBuffer;
     thread_local std::string scratch;
+    std::string_view window;
     // Up to the size the file had when it was opened (a recording still being
     // written is taken as it was then), or to its end if that comes first.
     std::uint64_t length = 0;
     bool reachedEnd = false;
     while (!scanner.complete()) {
-        auto got = readInto(window, chunkBytes, [&](std::span<char> room) { return file.read(room); });
+        auto got = file.next(chunkBytes, windowBuffer);
         if (!got) return std::unexpected(got.error());
-        if (*got == 0) {
+        window = *got;
+        if (window.empty()) {
             reachedEnd = true;
             break;
         }
-        length += *got;
+        length += window.size();
         scanner.feed(window);
-        if (length >= file.size()) {
+        if (length >= fileSize) {
             reachedEnd = true;
             break;
         }
@@ -181,11 +228,11 @@ Result<std::optional<Record>> recordFromFile(platform::FileReader& file, std::st
     // nothing, when the end came as an empty read); after all six tags were
     // found early, the walk starts from the file's end with no window.
     if (!reachedEnd) {
-        length = std::max(length, file.size());
-        window.clear();
+        length = std::max(length, fileSize);
+        window = {};
     }
     const std::uint64_t windowStart = length - window.size();
-    if (auto walked = ChunkedWalk(file, fileName, length, window, windowStart, scratch).run(state); !walked)
+    if (auto walked = ChunkedWalk(file, length, window, windowBuffer, windowStart, scratch).run(state); !walked)
         return std::unexpected(walked.error());
     return finishRecord(state, fileName);
 }
@@ -216,14 +263,41 @@ std::optional<Record> recordFromText(std::string_view text, std::string_view fil
     return finishRecord(state, fileName);
 }
 
-Result<Record> extractDataFromFile(const std::string& fileName) {
-    auto file = platform::FileReader::open(fileName);
+bool isNoMetadata(const Error& error) { return error.code == Failure::NoMetadata; }
+
+Result<Record> extractDataFromFile(const std::string& path, std::string_view name, ReadingWay way, ReadingCost* cost) {
+    const auto started = std::chrono::steady_clock::now();
+    auto file = platform::FileReader::open(path);
     if (!file) return std::unexpected(wrap("failed to read file", file.error()));
-    auto record = file->seekable() ? recordFromFile(*file, fileName) : recordFromStream(*file, fileName);
+    std::optional<platform::MappedFile> mapped;
+    if (way == ReadingWay::Mapping && file->seekable() && file->size() > 0 && file->size() <= mappedBytesAtMost) {
+        if (auto mapping = platform::MappedFile::map(*file, file->size())) mapped = std::move(*mapping);
+    }
+    std::uint64_t touched = 0;
+    auto readWith = [&](const platform::MappedFile* mapping) {
+        FileBytes bytes(*file, name, mapping);
+        auto found = recordFromFile(bytes, file->size(), name);
+        touched = bytes.touched();
+        return found;
+    };
+    auto record = !file->seekable() ? recordFromStream(*file, name) : readWith(mapped ? &*mapped : nullptr);
+    if (record && mapped && mapped->cutShort()) record = shrank(name);
+    if (cost != nullptr) {
+        *cost = {mapped ? ReadingWay::Mapping : ReadingWay::Pieces, touched,
+                 std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now() - started)};
+    }
     if (!record) return std::unexpected(wrap("failed to read file", record.error()));
-    if (!*record) return fail("no valid metadata found");
+    if (!*record) return fail("no valid metadata found", Failure::NoMetadata);
     if (const auto size = file->currentSize()) (*record)->Size = *size;
     return std::move(**record);
+}
+
+Result<Record> extractDataFromFile(const std::string& path, std::string_view name) {
+    ReadingWayChoice& choice = processReadingWay();
+    ReadingCost cost;
+    auto record = extractDataFromFile(path, name, choice.next(), &cost);
+    choice.timed(cost.way, cost.spent, cost.bytes);
+    return record;
 }
 
 }  // namespace quellin

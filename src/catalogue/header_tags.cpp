@@ -105,6 +105,9 @@ HeaderTagScanner::Step HeaderTagScanner::step(Match& match, unsigned char byte) 
                 if (match.capture.bytes.size() < keptTagBytes) match.capture.bytes += static_cast<char>(byte);
                 ++match.capture.length;
                 if (byte != ' ') match.trimmedLength = match.capture.length;
+                // The digits come one byte at a time, possibly across pieces
+                // of the file, so they are summed here instead of parsed
+                // whole (parseNumber) afterwards.
                 if (match.tag == Tag::Duration && !match.tooLarge) {
                     constexpr std::int64_t limit = std::numeric_limits<std::int64_t>::max();
                     const int digit = byte - '0';

@@ -1,22 +1,22 @@
 #include "catalogue/index_file.hpp"
 
 #include "platform/user_files.hpp"
-#include "platform/working_folder.hpp"
 
 namespace quellin {
 
-Result<IndexLocation> indexLocation() {
-    auto folder = platform::workingFolderPath();
-    if (!folder) return std::unexpected(folder.error());
+Result<IndexLocation> indexLocation(std::string absolutePath) {
     auto cache = platform::programFolder(platform::UserFolder::Cache);
     if (!cache) return std::unexpected(cache.error());
+    auto privacy = platform::keepFolderPrivate(*cache);
+    if (!privacy) return std::unexpected(privacy.error());
     // Windows takes "/" between the parts of such a path as well.
-    std::string path = *cache + "/" + indexFileName(*folder);
-    return IndexLocation{std::move(*folder), std::move(path), timeZoneFingerprint()};
+    std::string path = *cache + "/" + indexFileName(absolutePath);
+    return IndexLocation{std::move(absolutePath), std::move(path), timeZoneFingerprint(), std::move(privacy->notice)};
 }
 
-std::optional<IndexView> loadIndex(const IndexLocation& location) {
-    auto bytes = platform::readUserFile(location.path);
+std::optional<IndexView> loadIndex(const IndexLocation& location, std::uint64_t maxBytes) {
+    platform::removeStaleTemporaries(location.path);
+    auto bytes = platform::readUserFile(location.path, maxBytes);
     if (!bytes) return std::nullopt;
     auto index = IndexView::parse(std::move(*bytes));
     if (!index || index->folder() != location.folder || index->zone() != location.zone) return std::nullopt;

@@ -1,25 +1,15 @@
 #include "catalogue/kv_record.hpp"
 
-#include "catalogue/trim.hpp"
-
 namespace quellin {
-
-std::string cleanValue(std::string_view text) {
-    // A byte from 32 to 126 is always a whole character in UTF-8, and every
-    // other byte belongs to a character (or invalid sequence) that is dropped.
-    std::string kept;
-    kept.reserve(text.size());
-    for (const char byte : text)
-        if (byte >= 32 && byte <= 126) kept += byte;
-    return std::string(trimSpace(kept));
-}
 
 namespace {
 
+// A byte from 32 to 126 is always a whole character in UTF-8, and every
+// other byte belongs to a character (or invalid sequence) that is dropped.
 constexpr bool isPrintable(char byte) { return byte >= 32 && byte <= 126; }
 
-// cleanValue cut at `limit` bytes, without copying more than that of a value
-// that may be megabytes long.
+// The value's space and printable ASCII, trimmed, cut at `limit` bytes
+// without copying more than that of a value that may be megabytes long.
 std::string cleanValueCut(std::string_view text, std::size_t limit) {
     std::string kept;
     std::size_t at = 0;

@@ -21,15 +21,13 @@ private:
     std::map<std::string, std::string, std::less<>> values_;
 };
 
-// Keeps only space and printable ASCII (code points 32 to 126), then trims.
-std::string cleanValue(std::string_view text);
-
 // Values longer than this are cut: no real card, channel or number comes
 // near it.
 inline constexpr std::size_t maxValueBytes = 1024;
 
 // Each field splits at its first ':'; fields without one are skipped, the
-// key is kept as written, the value is cleaned (and cut at maxValueBytes),
+// key is kept as written, the value keeps only space and printable ASCII
+// (code points 32 to 126), trimmed of spaces and cut at maxValueBytes,
 // "FileName" is never stored and a later field replaces an earlier one with
 // the same key.
 KVRecord parseKV(std::span<const std::string_view> fields);

@@ -1,8 +1,12 @@
 #pragma once
-// One call as extracted from one recording file. Field order is the order of
-// the members of its JSON object.
+// One call as extracted from one recording file, and the one list of its
+// members that the JSON writer, the columns and the index go over.
+#include <cstddef>
 #include <cstdint>
 #include <string>
+#include <string_view>
+#include <tuple>
+#include <type_traits>
 
 namespace quellin {
 
@@ -21,5 +25,51 @@ struct Record {
 
     bool operator==(const Record&) const = default;
 };
+
+// Whether a record's JSON object leaves a member out when it is "" or 0.
+enum class WhenEmpty { Written, LeftOut };
+
+template <class T>
+struct RecordMember {
+    using Type = T;
+    std::string_view name;  // in JSON, in the columns and in the page
+    T Record::*of;
+    WhenEmpty whenEmpty = WhenEmpty::Written;
+};
+
+// Whether a RecordMember (or a reference to one) is a text member.
+template <class Member>
+inline constexpr bool isTextMember = std::is_same_v<typename std::remove_cvref_t<Member>::Type, std::string>;
+
+// Every member once, in the order of the JSON object, the columns and the
+// index. The page's recordsFromColumns is checked against this list by a test.
+inline constexpr std::tuple recordMembers{
+    RecordMember<std::int64_t>{"Timestamp", &Record::Timestamp},
+    RecordMember<std::string>{"Date", &Record::Date},
+    RecordMember<std::string>{"Time", &Record::Time},
+    RecordMember<std::string>{"Channel", &Record::Channel},
+    RecordMember<std::string>{"Filename", &Record::Filename},
+    RecordMember<std::string>{"CallerNumber", &Record::CallerNumber, WhenEmpty::LeftOut},
+    RecordMember<std::string>{"CalledNumber", &Record::CalledNumber, WhenEmpty::LeftOut},
+    RecordMember<std::string>{"CallType", &Record::CallType, WhenEmpty::LeftOut},
+    RecordMember<std::string>{"Dir", &Record::Dir},
+    RecordMember<std::int64_t>{"Size", &Record::Size},
+    RecordMember<std::int64_t>{"Duration", &Record::Duration, WhenEmpty::LeftOut},
+};
+
+// Calls visit(member) for each member in order; `member` is a
+// RecordMember<std::int64_t> or a RecordMember<std::string>. Unrolled at
+// compile time, so a writer that goes over the list is as fast as one that
+// names each member.
+template <class Visit>
+constexpr void forEachRecordMember(Visit&& visit) {
+    std::apply([&visit](const auto&... member) { (visit(member), ...); }, recordMembers);
+}
+
+// A member added to Record but not to the list makes the sizes differ.
+static_assert(std::apply([](const auto&... member) {
+                  return (sizeof(typename std::remove_cvref_t<decltype(member)>::Type) + ...);
+              }, recordMembers) == sizeof(Record),
+              "every member of Record is in recordMembers");
 
 }  // namespace quellin

@@ -77,17 +77,12 @@ std::string encodeRecordColumns(std::span<const Record> records, std::uint64_t v
     appendJsonNumber(out, version);
     out += ",\"count\":";
     appendJsonNumber(out, std::uint64_t{records.size()});
-    appendIntegers(out, "Timestamp", records, &Record::Timestamp);
-    appendTexts(out, "Date", records, &Record::Date);
-    appendTexts(out, "Time", records, &Record::Time);
-    appendTexts(out, "Channel", records, &Record::Channel);
-    appendTexts(out, "Filename", records, &Record::Filename);
-    appendTexts(out, "CallerNumber", records, &Record::CallerNumber);
-    appendTexts(out, "CalledNumber", records, &Record::CalledNumber);
-    appendTexts(out, "CallType", records, &Record::CallType);
-    appendTexts(out, "Dir", records, &Record::Dir);
-    appendIntegers(out, "Size", records, &Record::Size);
-    appendIntegers(out, "Duration", records, &Record::Duration);
+    forEachRecordMember([&](const auto& member) {
+        if constexpr (isTextMember<decltype(member)>)
+            appendTexts(out, member.name, records, member.of);
+        else
+            appendIntegers(out, member.name, records, member.of);
+    });
     out += '}';
     return out;
 }

@@ -4,12 +4,14 @@
 #include <iterator>
 #include <string_view>
 
-#include "calendar/utf8.hpp"
+#include "text/hex.hpp"
+#include "text/utf8.hpp"
 
-// A writer of our own: the page embeds the compact form inside a script
-// element, so strings must escape <, >, &, U+2028 and U+2029, and every byte
-// that is not valid UTF-8 must become \ufffd. General JSON libraries differ on
-// these points.
+// A writer of our own: the page embeds the dashboard's figures, the latest
+// records among them, inside a script element, so strings must escape <, >,
+// &, U+2028 and U+2029, and every byte that is not valid UTF-8 must become
+// \ufffd. (The record list itself travels apart, in /api/record-columns.)
+// General JSON libraries differ on these points.
 namespace quellin {
 namespace {
 
@@ -21,9 +23,8 @@ void appendInteger(std::string& out, Integer value) {
 }
 
 void appendHexEscape(std::string& out, unsigned value) {
-    static constexpr char digits[] = "0123456789abcdef";
     out += "\\u";
-    for (int shift = 12; shift >= 0; shift -= 4) out += digits[(value >> shift) & 0xF];
+    appendHex(out, value, 4);
 }
 
 bool needsEscape(unsigned char byte) {
@@ -31,7 +32,7 @@ bool needsEscape(unsigned char byte) {
 }
 
 // Runs of bytes that stand as they are are copied whole: record fields are
-// mostly such runs, and the page embeds tens of thousands of them.
+// mostly such runs, and an answer holds tens of thousands of them.
 void appendString(std::string& out, std::string_view text) {
     out += '"';
     std::size_t runStart = 0;
@@ -112,17 +113,14 @@ private:
 void appendRecord(std::string& out, const Record& record, JsonLayout layout) {
     ObjectWriter object(out, layout);
     object.begin();
-    object.integer("Timestamp", record.Timestamp);
-    object.text("Date", record.Date);
-    object.text("Time", record.Time);
-    object.text("Channel", record.Channel);
-    object.text("Filename", record.Filename);
-    if (!record.CallerNumber.empty()) object.text("CallerNumber", record.CallerNumber);
-    if (!record.CalledNumber.empty()) object.text("CalledNumber", record.CalledNumber);
-    if (!record.CallType.empty()) object.text("CallType", record.CallType);
-    object.text("Dir", record.Dir);
-    object.integer("Size", record.Size);
-    if (record.Duration != 0) object.integer("Duration", record.Duration);
+    forEachRecordMember([&](const auto& member) {
+        const auto& value = record.*member.of;
+        if constexpr (isTextMember<decltype(member)>) {
+            if (member.whenEmpty == WhenEmpty::Written || !value.empty()) object.text(member.name, value);
+        } else {
+            if (member.whenEmpty == WhenEmpty::Written || value != 0) object.integer(member.name, value);
+        }
+    });
     object.end();
 }
 
@@ -133,8 +131,10 @@ std::size_t encodedSizeHint(std::span<const Record> records, JsonLayout layout) 
     const std::size_t framing = layout == JsonLayout::Compact ? 170 : 290;
     std::size_t size = 2;
     for (const Record& record : records) {
-        size += framing + record.Date.size() + record.Time.size() + record.Channel.size() + record.Filename.size() +
-                record.CallerNumber.size() + record.CalledNumber.size() + record.CallType.size() + record.Dir.size();
+        size += framing;
+        forEachRecordMember([&](const auto& member) {
+            if constexpr (isTextMember<decltype(member)>) size += (record.*member.of).size();
+        });
     }
     return size;
 }

@@ -25,11 +25,12 @@ class FolderWalk {
 public:
     enum class Goal { AllRecordings, AnyRecording };
 
-    FolderWalk(Goal goal, std::size_t entryBudget) : goal_(goal), entryBudget_(entryBudget) {}
+    FolderWalk(const std::string& root, Goal goal, std::size_t entryBudget)
+        : root_(root), goal_(goal), entryBudget_(entryBudget) {}
 
     Result<void> run() {
-        if (auto top = platform::fileStatus("."); top) visited_.insert(top->identity);
-        auto first = platform::listDirectory(".");
+        if (auto top = platform::fileStatus(root_); top) visited_.insert(top->identity);
+        auto first = platform::listDirectory(root_);
         if (!first) return std::unexpected(first.error());
         take("", std::move(*first));
         while (!done()) {
@@ -44,7 +45,7 @@ public:
             } else {
                 break;
             }
-            auto entries = platform::listDirectory(folder);
+            auto entries = platform::listDirectory(pathInFolder(root_, folder));
             if (!entries) {
                 listing_.unlistedFolders.push_back(entries.error());
                 continue;
@@ -62,7 +63,7 @@ private:
 
     // Marks a folder as listed; false when it was already.
     bool enter(const std::string& folder) {
-        const auto status = platform::fileStatus(folder);
+        const auto status = platform::fileStatus(pathInFolder(root_, folder));
         if (!status || status->type != platform::FileType::Folder) return false;
         return visited_.insert(status->identity).second;
     }
@@ -78,7 +79,7 @@ private:
                     if (enter(path)) folders_.push_back(std::move(path));
                     break;
                 case platform::EntryKind::Link:
-                    if (const auto target = platform::fileStatus(path);
+                    if (const auto target = platform::fileStatus(pathInFolder(root_, path));
                         target && target->type == platform::FileType::Folder) {
                         links_.insert(std::move(path));
                         break;
@@ -91,6 +92,7 @@ private:
         }
     }
 
+    const std::string& root_;
     Goal goal_;
     std::size_t entryBudget_;
     std::set<platform::FileIdentity> visited_;
@@ -101,13 +103,20 @@ private:
 
 }  // namespace
 
-Result<RecordingListing> listRecordings(FolderDepth depth) {
+std::string pathInFolder(std::string_view folder, std::string_view name) {
+    if (folder == ".") return std::string(name);
+    std::string path(folder);
+    if (!path.ends_with('/')) path += '/';
+    return path.append(name);
+}
+
+Result<RecordingListing> listRecordings(const std::string& folder, FolderDepth depth) {
     if (depth == FolderDepth::TopOnly) {
-        auto names = scanFiles();
+        auto names = scanFiles(folder);
         if (!names) return std::unexpected(names.error());
         return RecordingListing{std::move(*names), {}};
     }
-    FolderWalk walk(FolderWalk::Goal::AllRecordings, static_cast<std::size_t>(-1));
+    FolderWalk walk(folder, FolderWalk::Goal::AllRecordings, static_cast<std::size_t>(-1));
     if (auto walked = walk.run(); !walked) return std::unexpected(walked.error());
     RecordingListing& listing = walk.listing();
     // std::string compares as unsigned bytes.
@@ -115,10 +124,26 @@ Result<RecordingListing> listRecordings(FolderDepth depth) {
     return std::move(listing);
 }
 
-bool subFoldersHoldRecordings() {
+bool subFoldersHoldRecordings(const std::string& folder) {
     constexpr std::size_t entryBudget = 100'000;
-    FolderWalk walk(FolderWalk::Goal::AnyRecording, entryBudget);
+    FolderWalk walk(folder, FolderWalk::Goal::AnyRecording, entryBudget);
     return walk.run().has_value() && walk.found();
+}
+
+std::size_t recordingsOneLevelDown(const std::string& folder) {
+    auto entries = platform::listDirectory(folder);
+    if (!entries) return 0;
+    std::size_t count = 0;
+    for (const platform::DirectoryEntry& entry : *entries) {
+        const std::string path = pathInFolder(folder, entry.name);
+        if (entry.kind == platform::EntryKind::Other) continue;
+        if (entry.kind == platform::EntryKind::Link) {
+            const auto target = platform::fileStatus(path);
+            if (!target || target->type != platform::FileType::Folder) continue;
+        }
+        if (auto names = scanFiles(path)) count += names->size();
+    }
+    return count;
 }
 
 }  // namespace quellin

@@ -8,8 +8,8 @@
 
 namespace quellin {
 
-Result<std::vector<std::string>> scanFiles() {
-    auto entries = platform::listDirectory(".");
+Result<std::vector<std::string>> scanFiles(const std::string& folder) {
+    auto entries = platform::listDirectory(folder);
     if (!entries) return std::unexpected(entries.error());
     std::vector<std::string> names;
     platform::reserveLarge(names, entries->size());

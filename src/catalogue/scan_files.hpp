@@ -1,5 +1,5 @@
 #pragma once
-// The recordings of the working folder.
+// The recordings of one folder.
 #include <string>
 #include <vector>
 
@@ -9,6 +9,6 @@ namespace quellin {
 
 // Names of the entries that are not folders and end in ".wav" or ".mp3"
 // (case counts), in ascending byte order.
-Result<std::vector<std::string>> scanFiles();
+Result<std::vector<std::string>> scanFiles(const std::string& folder);
 
 }  // namespace quellin

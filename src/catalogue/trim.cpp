@@ -1,6 +1,6 @@
 #include "catalogue/trim.hpp"
 
-#include "calendar/utf8.hpp"
+#include "text/utf8.hpp"
 
 namespace quellin {
 namespace {

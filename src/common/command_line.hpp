@@ -1,5 +1,6 @@
 #pragma once
 // The program's command-line options. Every option is off unless given.
+#include <cstdint>
 #include <span>
 #include <string>
 #include <string_view>
@@ -13,11 +14,15 @@ enum class FolderDepth { TopOnly, Recursive };    // --recursive, -r
 enum class Watching { FollowChanges, StartUpOnly }; // --once
 enum class KeyRenewal { KeepKey, NewKey };        // --new-key
 
+// How long a new or changed file must stay unchanged before it is read.
+inline constexpr std::int64_t defaultSettleSeconds = 10;
+
 struct CommandLine {
     IndexUse index = IndexUse::ReadAndWrite;
     FolderDepth depth = FolderDepth::TopOnly;
     Watching watching = Watching::FollowChanges;
     KeyRenewal key = KeyRenewal::KeepKey;
+    std::int64_t settleSeconds = defaultSettleSeconds;  // --settle SECONDS
     bool help = false;  // --help, -h
     bool version = false;  // --version, -V
 };

@@ -7,9 +7,22 @@
 #include <string>
 #include <string_view>
 #include <system_error>
+#include <type_traits>
 #include <utility>
 
 namespace quellin {
+
+// Failures of the program's own that callers decide on; system and library
+// failures keep their own codes (std::errc and the like).
+enum class Failure {
+    NoMetadata = 1,  // a readable recording whose text holds no call
+    UnsafeUserFile = 2,  // a file or folder of the program's own that is not safe to use (the message says why)
+    MissingLibrary = 3,  // a library of the system that this one lacks (the message names it)
+};
+
+const std::error_category& failureCategory();
+
+inline std::error_code make_error_code(Failure failure) { return {static_cast<int>(failure), failureCategory()}; }
 
 struct Error {
     std::string message;
@@ -29,3 +42,6 @@ inline Error wrap(std::string_view context, const Error& cause) {
 }
 
 }  // namespace quellin
+
+template <>
+struct std::is_error_code_enum<quellin::Failure> : std::true_type {};

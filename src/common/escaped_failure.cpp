@@ -29,15 +29,16 @@ void writeFixed(const char* line) {
     std::fflush(stderr);
 }
 
-[[noreturn]] void onTerminate() {
-    std::exception_ptr failure = std::current_exception();
+[[noreturn]] void onTerminate() { endOnEscapedFailure(std::current_exception()); }
+
+}  // namespace
+
+void endOnEscapedFailure(std::exception_ptr failure) {
     if (failure) reportEscapedFailure(failure);
     else writeFixed(unknownLine);
     if (exitHook) exitHook();
     std::_Exit(1);
 }
-
-}  // namespace
 
 std::string escapedFailureLine(std::exception_ptr failure) {
     try {

@@ -15,6 +15,12 @@ std::string escapedFailureLine(std::exception_ptr failure);
 // Allocates nothing when memory is what ran out.
 int reportEscapedFailure(std::exception_ptr failure);
 
+// Writes that line for `failure`, calls the `beforeExit` given to
+// reportEscapesOnTerminate and ends the process with status 1: for a failure
+// that cannot be passed on, such as one inside std::call_once, which the
+// statically linked runtime cannot unwind (it would abort).
+[[noreturn]] void endOnEscapedFailure(std::exception_ptr failure);
+
 // Makes std::terminate (an exception leaving a thread, or a noexcept
 // function) write that line, call `beforeExit` if given, and end the process
 // with status 1.

@@ -2,23 +2,19 @@
 
 #include <limits>
 
-#include "http/ascii.hpp"
+#include "text/ascii.hpp"
+#include "text/number.hpp"
 
 namespace quellin::http {
 namespace {
 
 constexpr std::int64_t maxPosition = std::numeric_limits<std::int64_t>::max();
 
-// One or more digits, saturating at the largest position.
+// One or more digits (no sign), saturating at the largest position.
 std::optional<std::int64_t> readPosition(std::string_view text) {
-    if (text.empty()) return std::nullopt;
-    std::int64_t value = 0;
-    for (char c : text) {
-        if (c < '0' || c > '9') return std::nullopt;
-        int digit = c - '0';
-        value = value > (maxPosition - digit) / 10 ? maxPosition : value * 10 + digit;
-    }
-    return value;
+    const auto value = parseNumber<std::uint64_t>(text, 0, maxPosition, {.clampAbove = true});
+    if (!value) return std::nullopt;
+    return static_cast<std::int64_t>(*value);
 }
 
 std::optional<RequestedRange> readRequestedRange(std::string_view text) {
@@ -42,7 +38,7 @@ std::optional<RequestedRange> readRequestedRange(std::string_view text) {
 }  // namespace
 
 std::optional<std::vector<RequestedRange>> parseRangeHeader(std::string_view value) {
-    value = trimWhitespace(value);
+    value = trimSpacesAndTabs(value);
     std::size_t equals = value.find('=');
     if (equals == std::string_view::npos || !equalsIgnoringCase(value.substr(0, equals), "bytes")) {
         return std::nullopt;
@@ -51,7 +47,7 @@ std::optional<std::vector<RequestedRange>> parseRangeHeader(std::string_view val
     std::vector<RequestedRange> requested;
     while (true) {
         std::size_t comma = set.find(',');
-        std::string_view element = trimWhitespace(set.substr(0, comma));
+        std::string_view element = trimSpacesAndTabs(set.substr(0, comma));
         if (!element.empty()) {
             auto wanted = readRequestedRange(element);
             if (!wanted) return std::nullopt;

@@ -1,13 +1,13 @@
 #include "http/conditional_request.hpp"
 
-#include "http/ascii.hpp"
 #include "http/http_date.hpp"
+#include "text/ascii.hpp"
 
 namespace quellin::http {
 namespace {
 
 // If-Match / If-None-Match against a file that exists and has no entity tag.
-bool anyTagMatches(std::string_view value) { return trimWhitespace(value) == "*"; }
+bool anyTagMatches(std::string_view value) { return trimSpacesAndTabs(value) == "*"; }
 
 }  // namespace
 
@@ -16,7 +16,7 @@ Precondition evaluatePreconditions(const ConditionalHeaders& headers, MethodKind
     if (headers.ifMatch) {
         if (!anyTagMatches(*headers.ifMatch)) return Precondition::Failed;
     } else if (headers.ifUnmodifiedSince && modified) {
-        auto since = parseHttpDate(trimWhitespace(*headers.ifUnmodifiedSince));
+        auto since = parseHttpDate(trimSpacesAndTabs(*headers.ifUnmodifiedSince));
         if (since && *modified > *since) return Precondition::Failed;
     }
 
@@ -27,7 +27,7 @@ Precondition evaluatePreconditions(const ConditionalHeaders& headers, MethodKind
         return Precondition::Proceed;  // If-Modified-Since is not looked at then
     }
     if (method == MethodKind::GetOrHead && headers.ifModifiedSince && modified) {
-        auto since = parseHttpDate(trimWhitespace(*headers.ifModifiedSince));
+        auto since = parseHttpDate(trimSpacesAndTabs(*headers.ifModifiedSince));
         if (since && *modified <= *since) return Precondition::NotModified;
     }
     return Precondition::Proceed;
@@ -35,7 +35,7 @@ Precondition evaluatePreconditions(const ConditionalHeaders& headers, MethodKind
 
 bool ifRangeHolds(std::string_view ifRange, std::optional<std::int64_t> modified) {
     if (!modified) return false;
-    auto date = parseHttpDate(trimWhitespace(ifRange));
+    auto date = parseHttpDate(trimSpacesAndTabs(ifRange));
     return date && *date == *modified;
 }
 

@@ -4,6 +4,8 @@
 #include <chrono>
 #include <cstdio>
 
+#include "text/number.hpp"
+
 namespace quellin::http {
 namespace {
 
@@ -27,15 +29,11 @@ struct Reader {
     }
 
     int digits(std::size_t count) {
-        int value = 0;
         if (!ok || text.size() < count) return ok = false, 0;
-        for (std::size_t i = 0; i < count; ++i) {
-            char c = text[i];
-            if (c < '0' || c > '9') return ok = false, 0;
-            value = value * 10 + (c - '0');
-        }
+        const auto value = parseNumber<unsigned>(text.substr(0, count));
+        if (!value) return ok = false, 0;
         text.remove_prefix(count);
-        return value;
+        return static_cast<int>(*value);
     }
 
     template <std::size_t N>

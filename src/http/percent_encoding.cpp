@@ -1,14 +1,9 @@
 #include "http/percent_encoding.hpp"
 
+#include "text/hex.hpp"
+
 namespace quellin::http {
 namespace {
-
-int hexValue(char c) {
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-    return -1;
-}
 
 // Unreserved characters, the sub-delimiters that carry no meaning inside a
 // path, ":" , "@" and the separator "/".
@@ -46,7 +41,6 @@ std::optional<std::string> percentDecode(std::string_view raw) {
 }
 
 std::string percentEncodePath(std::string_view path) {
-    static constexpr char digits[] = "0123456789ABCDEF";
     std::string encoded;
     encoded.reserve(path.size());
     for (char c : path) {
@@ -55,8 +49,7 @@ std::string percentEncodePath(std::string_view path) {
             encoded += c;
         } else {
             encoded += '%';
-            encoded += digits[byte >> 4];
-            encoded += digits[byte & 0xF];
+            appendHexByte(encoded, byte, HexLetters::Upper);
         }
     }
     return encoded;

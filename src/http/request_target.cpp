@@ -1,6 +1,6 @@
 #include "http/request_target.hpp"
 
-#include "http/ascii.hpp"
+#include "text/ascii.hpp"
 
 namespace quellin::http {
 namespace {
@@ -13,7 +13,7 @@ bool holdsForbiddenByte(std::string_view target) {
     return false;
 }
 
-void splitQuery(std::string_view pathAndQuery, RequestTarget& out) {
+void splitPathAndQuery(std::string_view pathAndQuery, RequestTarget& out) {
     std::size_t mark = pathAndQuery.find('?');
     if (mark == std::string_view::npos) {
         out.path = pathAndQuery;
@@ -37,7 +37,7 @@ std::optional<RequestTarget> parseRequestTarget(std::string_view target) {
     }
     if (target.front() == '/') {
         out.form = TargetForm::Origin;
-        splitQuery(target, out);
+        splitPathAndQuery(target, out);
         return out;
     }
 
@@ -53,7 +53,7 @@ std::optional<RequestTarget> parseRequestTarget(std::string_view target) {
     out.authority = rest.substr(0, authorityEnd);
     if (out.authority.empty() || out.authority.find('@') != std::string_view::npos) return std::nullopt;
     rest = rest.substr(authorityEnd);
-    splitQuery(rest, out);
+    splitPathAndQuery(rest, out);
     // "http://host" and "http://host?q" name the root.
     if (out.path.empty()) out.path = "/";
     return out;

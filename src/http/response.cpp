@@ -24,7 +24,8 @@ Response plainText(int status, std::string_view text) {
     response.status = status;
     response.add("Content-Type", "text/plain; charset=utf-8");
     response.add("X-Content-Type-Options", "nosniff");
-    response.body.emplace_back(text);
+    // Owned: the text is often made for this answer ("415 " + why).
+    response.body.emplace_back(std::string(text));
     return response;
 }
 

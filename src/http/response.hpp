@@ -21,6 +21,16 @@ struct FileSegment {
     bool operator==(const FileSegment&) const = default;
 };
 
+// Bytes made on demand for the FileSegments of a response that has no file
+// on disk (a recording converted while it is sent). Reads come in order of
+// the segments, each piece at most a buffer's size.
+class GeneratedBody {
+public:
+    virtual ~GeneratedBody() = default;
+    // Bytes from `offset`; 0 (or fewer than asked at the end) ends the answer.
+    virtual std::size_t readAt(std::int64_t offset, char* into, std::size_t length) = 0;
+};
+
 // Text that outlives the response (the prepared page, JSON, assets and fixed
 // messages), text made for this response, or bytes of the response's file.
 using BodyPiece = std::variant<std::string_view, std::string, FileSegment>;
@@ -32,6 +42,7 @@ struct Response {
     std::vector<std::pair<std::string, std::string>> headers;
     std::vector<BodyPiece> body;
     std::optional<platform::ReadableFile> file;  // what FileSegments read from
+    std::shared_ptr<GeneratedBody> generated;     // or, without a file, what makes their bytes
     std::shared_ptr<const void> keepAlive;        // what string_view pieces point into, when it may be replaced
     ConnectionAfter connection = ConnectionAfter::KeepOpen;
 
@@ -49,7 +60,7 @@ std::int64_t bodyLength(const std::vector<BodyPiece>& body);
 // Whether the status forbids a Content-Length and a body (1xx, 204, 304).
 bool statusHasNoBody(int status);
 
-// Plain-text answers: the text, "Content-Type: text/plain; charset=utf-8" and
+// Plain-text answers: a copy of the text, "Content-Type: text/plain; charset=utf-8" and
 // "X-Content-Type-Options: nosniff".
 Response plainText(int status, std::string_view text);
 Response notFound();   // "404 page not found\n"

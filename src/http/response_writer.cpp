@@ -1,9 +1,8 @@
 #include "http/response_writer.hpp"
 
-#include <chrono>
-
 #include <boost/beast/http/status.hpp>
 
+#include "common/wall_clock.hpp"
 #include "http/http_date.hpp"
 
 namespace quellin::http {
@@ -35,8 +34,7 @@ std::string serializeHead(const Response& response, std::string_view date) {
 }
 
 std::string serializeHeadNow(const Response& response) {
-    auto now = std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch());
-    return serializeHead(response, formatHttpDate(now.count()).value_or(""));
+    return serializeHead(response, formatHttpDate(wallClockSeconds()).value_or(""));
 }
 
 }  // namespace quellin::http

@@ -6,7 +6,7 @@
 #include <span>
 #include <string>
 
-#include "calendar/utf8.hpp"
+#include "text/utf8.hpp"
 #include "notes/phone_number.hpp"
 
 namespace quellin::notes {

@@ -1,12 +1,11 @@
 #pragma once
-// The pure parts of the notes routes: whether a write comes from the page
-// itself, the note in a request body, and the JSON the routes answer.
+// The pure parts of the notes routes: the note in a request body and the
+// JSON the routes answer.
 //   GET    /api/notes             every note of the folder: notesJson
 //   PUT    /api/notes/<Filename>  body {"text": ..., "flag": ...}: noteJson
 //   DELETE /api/notes/<Filename>
 #include <cstddef>
 #include <cstdint>
-#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -17,26 +16,6 @@
 namespace quellin::notes {
 
 inline constexpr std::size_t noteBodyLimit = 16 * 1024;
-
-struct WriteRequest {
-    std::optional<std::string_view> fetchSite;    // Sec-Fetch-Site
-    std::optional<std::string_view> origin;       // Origin
-    std::optional<std::string_view> contentType;  // Content-Type
-    std::uint16_t port = 0;                       // the listener's
-    std::size_t bodyBytes = 0;
-    std::size_t bodyLimit = noteBodyLimit;
-    bool expectsJson = true;  // false for a removal, which has no body
-};
-
-struct Refusal {
-    int status;           // 403 or 400
-    std::string message;  // plain text for the answer's body
-};
-
-// A write is taken only from the page itself: Sec-Fetch-Site "same-origin",
-// or, from a browser that sends no Sec-Fetch-Site, an Origin naming this
-// listener; and only as JSON within the size limit.
-std::optional<Refusal> checkPageWrite(const WriteRequest& request);
 
 struct NoteInput {
     std::string text;

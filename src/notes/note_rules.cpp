@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "calendar/utf8.hpp"
+#include "text/utf8.hpp"
 
 namespace quellin::notes {
 

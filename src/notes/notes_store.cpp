@@ -44,11 +44,6 @@ static_assert(std::size(migrations) > 0 && migrations[std::size(migrations) - 1]
 
 int primaryCode(const Error& error) { return error.code.value() & 0xFF; }
 
-bool isDamage(const Error& error) {
-    return error.code.category() == sqliteCategory() &&
-           (primaryCode(error) == sq::notADatabase || primaryCode(error) == sq::corrupt);
-}
-
 std::unexpected<Error> damaged(const std::string& path, const Error& cause) {
     return fail("the notes database " + path + " is damaged (" + cause.message +
                     "); it is left as it is, and notes are off until it is moved away",
@@ -105,6 +100,11 @@ Result<void> migrate(const SqliteConnection& connection, std::int64_t from) {
 
 }  // namespace
 
+bool isDamagedDatabase(const Error& error) {
+    return error.code.category() == sqliteCategory() &&
+           (primaryCode(error) == sq::notADatabase || primaryCode(error) == sq::corrupt);
+}
+
 Result<std::unique_ptr<NotesStore>> NotesStore::open(const std::string& path) {
     if (auto made = platform::makePrivateFile(path); !made) return std::unexpected(wrap("notes database", made.error()));
     auto connection = SqliteConnection::open(path, SqliteConnection::Access::ReadWrite);
@@ -115,12 +115,12 @@ Result<std::unique_ptr<NotesStore>> NotesStore::open(const std::string& path) {
     if (auto waited = db.execute("PRAGMA busy_timeout = 5000"); !waited) return std::unexpected(waited.error());
 
     auto version = db.integerOf("PRAGMA user_version");
-    if (!version) return isDamage(version.error()) ? damaged(path, version.error()) : std::unexpected(version.error());
+    if (!version) return isDamagedDatabase(version.error()) ? damaged(path, version.error()) : std::unexpected(version.error());
     {
         auto check = db.prepare("PRAGMA quick_check");
         if (!check) return std::unexpected(check.error());
         auto row = check->step();
-        if (!row) return isDamage(row.error()) ? damaged(path, row.error()) : std::unexpected(row.error());
+        if (!row) return isDamagedDatabase(row.error()) ? damaged(path, row.error()) : std::unexpected(row.error());
         if (*row && check->text(0) != "ok")
             return damaged(path, Error{check->text(0), {sq::corrupt, sqliteCategory()}});
     }
@@ -263,12 +263,9 @@ Result<bool> NotesStore::removeNote(std::string_view folder, std::string_view fi
     return true;
 }
 
-Result<void> NotesStore::replaceContacts(const std::vector<Contact>& contacts) {
-    if (auto ok = writable(); !ok) return ok;
-    std::lock_guard lock(mutex_);
-    Transaction transaction(connection_);
+// Inside a write transaction: the list replaced, its revision raised.
+Result<void> NotesStore::writeContacts(const std::vector<Contact>& contacts) {
     const std::string_view what = "saving the contacts";
-    if (auto begun = transaction.begin(); !begun) return writeFailure(what, begun.error());
     if (auto cleared = connection_.execute("DELETE FROM contacts"); !cleared) return writeFailure(what, cleared.error());
     auto insert = connection_.prepare("INSERT OR REPLACE INTO contacts(number, name) VALUES(?1, ?2)");
     if (!insert) return std::unexpected(insert.error());
@@ -278,8 +275,39 @@ Result<void> NotesStore::replaceContacts(const std::vector<Contact>& contacts) {
     }
     if (auto bumped = connection_.execute("UPDATE counters SET value = value + 1 WHERE name = 'contacts'"); !bumped)
         return writeFailure(what, bumped.error());
+    return {};
+}
+
+Result<void> NotesStore::replaceContacts(const std::vector<Contact>& contacts) {
+    if (auto ok = writable(); !ok) return ok;
+    std::lock_guard lock(mutex_);
+    Transaction transaction(connection_);
+    const std::string_view what = "saving the contacts";
+    if (auto begun = transaction.begin(); !begun) return writeFailure(what, begun.error());
+    if (auto written = writeContacts(contacts); !written) return written;
     if (auto committed = transaction.commit(); !committed) return writeFailure(what, committed.error());
     return {};
+}
+
+// The fingerprint sits in the counters table beside the list's revision, so
+// checking and replacing is one transaction even with two programs starting.
+Result<bool> NotesStore::importContactsFile(const std::vector<Contact>& contacts, std::int64_t fingerprint) {
+    if (auto ok = writable(); !ok) return std::unexpected(ok.error());
+    std::lock_guard lock(mutex_);
+    Transaction transaction(connection_);
+    const std::string_view what = "saving the contacts";
+    if (auto begun = transaction.begin(); !begun) return writeFailure(what, begun.error());
+    auto last = connection_.prepare("SELECT value FROM counters WHERE name = 'contacts-file'");
+    if (!last) return std::unexpected(last.error());
+    auto row = last->step();
+    if (!row) return writeFailure(what, row.error());
+    if (*row && last->integer(0) == fingerprint) return false;
+    if (auto written = writeContacts(contacts); !written) return std::unexpected(written.error());
+    auto remember = connection_.prepare("INSERT OR REPLACE INTO counters(name, value) VALUES('contacts-file', ?1)");
+    if (!remember) return std::unexpected(remember.error());
+    if (auto ran = remember->bind(1, fingerprint).run(); !ran) return writeFailure(what, ran.error());
+    if (auto committed = transaction.commit(); !committed) return writeFailure(what, committed.error());
+    return true;
 }
 
 Result<std::vector<Contact>> NotesStore::contacts() const {

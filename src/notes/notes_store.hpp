@@ -40,6 +40,9 @@ struct Contact {
     std::string name;
 };
 
+// Whether an error of open() means the file is damaged or no database.
+bool isDamagedDatabase(const Error& error);
+
 // The schema this program writes; older databases are migrated on open.
 inline constexpr std::int64_t notesSchemaVersion = 1;
 
@@ -68,6 +71,9 @@ public:
 
     // Replaces the whole contact list; numbers must be normalised already.
     Result<void> replaceContacts(const std::vector<Contact>& contacts);
+    // The same for the list read from the user's contacts file, unless the
+    // file's `fingerprint` is that of the last one imported: false then.
+    Result<bool> importContactsFile(const std::vector<Contact>& contacts, std::int64_t fingerprint);
     Result<std::vector<Contact>> contacts() const;
     // The name for a number written in any form, if the list has it.
     Result<std::optional<std::string>> contactName(std::string_view number) const;
@@ -81,6 +87,7 @@ private:
     explicit NotesStore(SqliteConnection connection) : connection_(std::move(connection)) {}
     Result<void> writable() const;
     Result<std::int64_t> bumpFolderRevision(std::string_view folder);
+    Result<void> writeContacts(const std::vector<Contact>& contacts);
 
     mutable std::mutex mutex_;
     SqliteConnection connection_;

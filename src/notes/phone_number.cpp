@@ -1,6 +1,6 @@
 #include "notes/phone_number.hpp"
 
-#include "calendar/utf8.hpp"
+#include "text/utf8.hpp"
 
 namespace quellin::notes {
 namespace {

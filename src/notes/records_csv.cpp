@@ -3,7 +3,7 @@
 #include <array>
 #include <string_view>
 
-#include "calendar/utf8.hpp"
+#include "text/utf8.hpp"
 
 namespace quellin::notes {
 namespace {

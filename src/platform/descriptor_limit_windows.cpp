@@ -3,6 +3,6 @@
 namespace quellin::platform {
 
 // Sockets and file handles have no per-process limit to raise here.
-void raiseDescriptorLimit() {}
+std::optional<std::uint64_t> raiseDescriptorLimit() { return std::nullopt; }
 
 }  // namespace quellin::platform

@@ -1,8 +1,7 @@
 #pragma once
 // A file read in pieces into the caller's buffer, so that memory stays
-// bounded by the buffer whatever the file's size. (Reading measured several
-// times cheaper than mapping the same page-cache bytes, whose first touch
-// costs a page fault per few pages.)
+// bounded by the buffer whatever the file's size (or mapped whole through
+// MappedFile: which costs less depends on the machine).
 #include <cstddef>
 #include <cstdint>
 #include <span>
@@ -32,6 +31,10 @@ public:
 
     // The size the file has now, asked of the open file: no name to look up.
     Result<std::int64_t> currentSize() const;
+
+    // The system's handle of the open file (a descriptor, or a HANDLE).
+    std::intptr_t handle() const { return handle_; }
+    const std::string& path() const { return path_; }
 
     // The next bytes from the start; 0 at the end.
     Result<std::size_t> read(std::span<char> into);

@@ -1,6 +1,6 @@
 #pragma once
-// Large buffers that are filled at once (tens of thousands of records, the
-// page that embeds them) cost one page fault per 4 KiB touched. Backed by
+// Large buffers that are filled at once (tens of thousands of records, their
+// columns for the page) cost one page fault per 4 KiB touched. Backed by
 // large pages they cost a few: on virtual machines, where a fault is dear,
 // that is most of a start on an unchanged folder.
 #include <cstddef>

@@ -1,6 +1,7 @@
 #include "platform/launcher.hpp"
 
 #include <cerrno>
+#include <chrono>
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
@@ -71,7 +72,7 @@ Result<std::string> findLauncher(std::string_view program, std::string_view sear
     return fail("\"" + name + "\" not found in any folder of PATH", std::make_error_code(std::errc::no_such_file_or_directory));
 }
 
-Result<void> openBrowser(std::string_view address) {
+Result<void> openBrowser(std::string_view address, std::chrono::milliseconds bound) {
     const char* searchPath = std::getenv("PATH");
     auto launcher = findLauncher(launcherName, searchPath ? searchPath : "");
     if (!launcher) return std::unexpected(launcher.error());
@@ -100,6 +101,20 @@ Result<void> openBrowser(std::string_view address) {
     posix_spawnattr_destroy(&attributes);
     if (error != 0) return systemFailure("could not start " + *launcher, {error, std::generic_category()});
 
+    const auto deadline = std::chrono::steady_clock::now() + bound;
+    while (true) {
+        int status = 0;
+        pid_t ended = ::waitpid(pid, &status, WNOHANG);
+        if (ended == pid) {
+            if (WIFEXITED(status) && WEXITSTATUS(status) == 0) return {};
+            std::string how = WIFEXITED(status) ? "exit status " + std::to_string(WEXITSTATUS(status))
+                                                : "signal " + std::to_string(WTERMSIG(status));
+            return fail(programName + " failed (" + how + ")", std::make_error_code(std::errc::no_such_process));
+        }
+        if (ended < 0 && errno != EINTR) return {};  // not ours to wait for any more
+        if (std::chrono::steady_clock::now() >= deadline) break;
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
     reapInBackground(pid);
     return {};
 }

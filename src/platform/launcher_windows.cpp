@@ -138,7 +138,7 @@ Result<std::string> findLauncher(std::string_view program, std::string_view sear
     return fail("\"" + name + "\" not found in any folder of PATH", std::make_error_code(std::errc::no_such_file_or_directory));
 }
 
-Result<void> openBrowser(std::string_view address) {
+Result<void> openBrowser(std::string_view address, std::chrono::milliseconds bound) {
     // Windows itself would start a program of that name from the working
     // folder before any other; one there is refused rather than passed over.
     for (const std::string& ending : programEndings()) {
@@ -164,7 +164,14 @@ Result<void> openBrowser(std::string_view address) {
         return systemFailure("could not start " + *launcher, lastSystemError());
     }
     CloseHandle(process.hThread);
+    DWORD exitCode = 0;
+    const bool ended = WaitForSingleObject(process.hProcess, static_cast<DWORD>(bound.count())) == WAIT_OBJECT_0 &&
+                       GetExitCodeProcess(process.hProcess, &exitCode);
     CloseHandle(process.hProcess);
+    if (ended && exitCode != 0) {
+        return fail("rundll32 failed (exit status " + std::to_string(exitCode) + ")",
+                    std::make_error_code(std::errc::no_such_process));
+    }
     return {};
 }
 

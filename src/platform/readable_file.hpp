@@ -3,30 +3,23 @@
 // kind, size and modification time are taken from the open handle, so they
 // describe the very file that is then sent.
 #include <cstdint>
-#include <expected>
 #include <string>
 #include <string_view>
 
+#include "common/error.hpp"
+
 namespace quellin::platform {
-
-enum class OpenFailure {
-    NotFound,   // no such file, or a path element is not a folder
-    Forbidden,  // the file exists but may not be read
-    Other,      // anything else, including paths the system cannot name
-};
-
-struct FileOpenError {
-    OpenFailure kind = OpenFailure::Other;
-    std::string message;
-};
 
 enum class FileKind { Regular, Directory, Other };
 
 class ReadableFile {
 public:
     // `relativePath` uses "/" between folder names and never climbs out of
-    // the working folder (callers clean it first).
-    static std::expected<ReadableFile, FileOpenError> open(std::string_view relativePath);
+    // the working folder (callers clean it first). An error's code is
+    // std::errc::no_such_file_or_directory when there is no such file or a
+    // path element is not a folder, std::errc::permission_denied when the file
+    // may not be read, else the system's own (paths it cannot name included).
+    static Result<ReadableFile> open(std::string_view relativePath);
 
     ReadableFile(ReadableFile&& other) noexcept;
     ReadableFile& operator=(ReadableFile&& other) noexcept;

@@ -11,35 +11,35 @@
 namespace quellin::platform {
 namespace {
 
-OpenFailure classify(int error) {
+std::error_code classify(int error) {
     switch (error) {
         case ENOENT:
         case ENOTDIR:
-            return OpenFailure::NotFound;
+            return std::make_error_code(std::errc::no_such_file_or_directory);
         case EACCES:
         case EPERM:
-            return OpenFailure::Forbidden;
+            return std::make_error_code(std::errc::permission_denied);
         default:
-            return OpenFailure::Other;
+            return {error, std::system_category()};
     }
 }
 
 }  // namespace
 
-std::expected<ReadableFile, FileOpenError> ReadableFile::open(std::string_view relativePath) {
+Result<ReadableFile> ReadableFile::open(std::string_view relativePath) {
     std::string path(relativePath);
     // O_NONBLOCK: opening a FIFO that someone named x.wav must not hang the
     // connection; it does not change reads of regular files.
     int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
     if (fd < 0) {
         int error = errno;
-        return std::unexpected(FileOpenError{classify(error), std::strerror(error)});
+        return fail(std::strerror(error), classify(error));
     }
     struct stat info {};
     if (::fstat(fd, &info) != 0) {
         int error = errno;
         ::close(fd);
-        return std::unexpected(FileOpenError{OpenFailure::Other, std::strerror(error)});
+        return fail(std::strerror(error), {error, std::system_category()});
     }
     FileKind kind = S_ISREG(info.st_mode) ? FileKind::Regular
                     : S_ISDIR(info.st_mode) ? FileKind::Directory

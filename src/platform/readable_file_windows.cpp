@@ -13,16 +13,16 @@ namespace {
 
 constexpr std::intptr_t closed = -1;  // INVALID_HANDLE_VALUE
 
-OpenFailure classify(DWORD error) {
+std::error_code classify(DWORD error) {
     switch (error) {
         case ERROR_FILE_NOT_FOUND:
         case ERROR_PATH_NOT_FOUND:
         case ERROR_BAD_NETPATH:
-            return OpenFailure::NotFound;
+            return std::make_error_code(std::errc::no_such_file_or_directory);
         case ERROR_ACCESS_DENIED:
-            return OpenFailure::Forbidden;
+            return std::make_error_code(std::errc::permission_denied);
         default:
-            return OpenFailure::Other;
+            return {static_cast<int>(error), std::system_category()};
     }
 }
 
@@ -34,31 +34,27 @@ std::int64_t toEpochSeconds(FILETIME time) {
     return ticks / ticksPerSecond - fileTimeEpochOffset;
 }
 
-std::unexpected<FileOpenError> failure(OpenFailure kind, std::string message) {
-    return std::unexpected(FileOpenError{kind, std::move(message)});
-}
-
 }  // namespace
 
-std::expected<ReadableFile, FileOpenError> ReadableFile::open(std::string_view relativePath) {
+Result<ReadableFile> ReadableFile::open(std::string_view relativePath) {
     // A drive, a stream, a backslash or a device name would let the path
     // name something else than a file below the folder.
-    if (!isPlainWindowsRelativePath(relativePath)) return failure(OpenFailure::Other, "invalid path");
+    if (!isPlainWindowsRelativePath(relativePath)) return fail("invalid path", std::make_error_code(std::errc::invalid_argument));
     auto path = extendedPath(relativePath);
-    if (!path) return failure(OpenFailure::Other, path.error().message);
+    if (!path) return std::unexpected(path.error());
 
     // Backup semantics lets folders open too, so that they can be told apart.
     HANDLE file = CreateFileW(path->c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
                               nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
     if (file == INVALID_HANDLE_VALUE) {
         const DWORD error = GetLastError();
-        return failure(classify(error), systemMessage(error));
+        return fail(systemMessage(error), classify(error));
     }
     BY_HANDLE_FILE_INFORMATION info{};
     if (!GetFileInformationByHandle(file, &info)) {
         const DWORD error = GetLastError();
         CloseHandle(file);
-        return failure(OpenFailure::Other, systemMessage(error));
+        return fail(systemMessage(error), {static_cast<int>(error), std::system_category()});
     }
     FileKind kind = (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) ? FileKind::Directory
                     : GetFileType(file) == FILE_TYPE_DISK               ? FileKind::Regular

@@ -2,6 +2,8 @@
 
 #include <windows.h>
 
+#include <string>
+
 namespace quellin::platform {
 namespace {
 
@@ -16,8 +18,9 @@ Result<SqliteLibrary> load() {
     // must never be loaded.
     HMODULE module = LoadLibraryExW(L"winsqlite3.dll", nullptr, LOAD_LIBRARY_SEARCH_SYSTEM32);
     if (module == nullptr) {
-        return fail("this Windows has no SQLite (winsqlite3.dll comes with Windows 10 and later)",
-                    std::error_code(static_cast<int>(GetLastError()), std::system_category()));
+        return fail("this Windows has no SQLite (winsqlite3.dll comes with Windows 10 and later; error " +
+                        std::to_string(GetLastError()) + ")",
+                    Failure::MissingLibrary);
     }
     SqliteLibrary library{};
     const bool complete =
@@ -34,7 +37,7 @@ Result<SqliteLibrary> load() {
         take(module, "sqlite3_column_bytes", library.columnBytes) &&
         take(module, "sqlite3_column_int64", library.columnInt64) &&
         take(module, "sqlite3_column_type", library.columnType) && take(module, "sqlite3_changes", library.changes);
-    if (!complete) return fail("the system's winsqlite3.dll lacks a function the notes need");
+    if (!complete) return fail("the system's winsqlite3.dll lacks a function the notes need", Failure::MissingLibrary);
     return library;
 }
 

@@ -7,9 +7,12 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <dirent.h>
+
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <random>
 
 namespace quellin::platform {
@@ -30,6 +33,18 @@ Result<void> makeFolders(const std::string& path) {
     if (::mkdir(path.c_str(), 0700) != 0 && errno != EEXIST) return systemFailure("mkdir " + path, errno);
     return {};
 }
+
+std::unexpected<Error> unsafe(std::string reason) { return fail(std::move(reason), Failure::UnsafeUserFile); }
+
+// "mode 0644": the permission bits as ls and chmod write them.
+std::string modeText(mode_t mode) {
+    std::string text = "mode 0";
+    for (int shift = 6; shift >= 0; shift -= 3) text += static_cast<char>('0' + ((mode >> shift) & 7));
+    return text;
+}
+
+// The temporaries of a file's writes: the file's name, this and a random number.
+std::string temporaryPrefix(const std::string& path) { return path + ".tmp-"; }
 
 }  // namespace
 
@@ -54,13 +69,48 @@ Result<std::string> programFolder(UserFolder kind) {
     return folder;
 }
 
-Result<std::string> readUserFile(const std::string& path) {
-    const int descriptor = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (descriptor < 0) return systemFailure("open " + path, errno);
-    std::string bytes;
+Result<FolderPrivacy> keepFolderPrivate(const std::string& folder) {
     struct stat status {};
-    if (::fstat(descriptor, &status) == 0 && status.st_size > 0)
-        reserveLarge(bytes, static_cast<std::size_t>(status.st_size));
+    if (::stat(folder.c_str(), &status) != 0) return systemFailure("stat " + folder, errno);
+    if (!S_ISDIR(status.st_mode)) return unsafe(folder + " is not a folder");
+    if (status.st_uid != ::geteuid()) return unsafe(folder + " belongs to another account");
+    FolderPrivacy privacy;
+    if ((status.st_mode & 077) != 0) {
+        if (::chmod(folder.c_str(), 0700) != 0) return systemFailure("chmod " + folder, errno);
+        privacy.wasOpen = true;
+        privacy.notice =
+            "Other accounts had access to " + folder + " (" + modeText(status.st_mode) + "); it is private now";
+    }
+    return privacy;
+}
+
+Result<std::string> readUserFile(const std::string& path, std::uint64_t maxBytes) {
+    // O_NONBLOCK: opening a pipe for reading would otherwise wait for a writer.
+    const int descriptor = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (descriptor < 0) {
+        const int code = errno;
+        if (code == ELOOP) return unsafe(path + " is a symbolic link");
+        return systemFailure("open " + path, code);
+    }
+    struct stat status {};
+    if (::fstat(descriptor, &status) != 0) {
+        const int code = errno;
+        ::close(descriptor);
+        return systemFailure("stat " + path, code);
+    }
+    std::string refusal;
+    if (!S_ISREG(status.st_mode)) refusal = path + " is not a regular file";
+    else if (status.st_uid != ::geteuid()) refusal = path + " belongs to another account";
+    else if ((status.st_mode & 077) != 0)
+        refusal = "other accounts may use " + path + " (" + modeText(status.st_mode) + ")";
+    else if (static_cast<std::uint64_t>(status.st_size) > maxBytes)
+        refusal = path + " is larger than " + std::to_string(maxBytes) + " bytes";
+    if (!refusal.empty()) {
+        ::close(descriptor);
+        return unsafe(refusal);
+    }
+    std::string bytes;
+    if (status.st_size > 0) reserveLarge(bytes, static_cast<std::size_t>(status.st_size));
     char buffer[65536];
     for (;;) {
         const ssize_t count = ::read(descriptor, buffer, sizeof buffer);
@@ -72,13 +122,18 @@ Result<std::string> readUserFile(const std::string& path) {
         }
         if (count == 0) break;
         bytes.append(buffer, static_cast<std::size_t>(count));
+        // A file that grows while it is read is held to the same bound.
+        if (bytes.size() > maxBytes) {
+            ::close(descriptor);
+            return unsafe(path + " is larger than " + std::to_string(maxBytes) + " bytes");
+        }
     }
     ::close(descriptor);
     return bytes;
 }
 
 Result<void> writeUserFile(const std::string& path, std::string_view bytes) {
-    const std::string temporary = path + ".tmp-" + std::to_string(std::random_device{}());
+    const std::string temporary = temporaryPrefix(path) + std::to_string(std::random_device{}());
     const int descriptor = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
     if (descriptor < 0) return systemFailure("create " + temporary, errno);
     while (!bytes.empty()) {
@@ -106,13 +161,53 @@ Result<void> writeUserFile(const std::string& path, std::string_view bytes) {
 }
 
 Result<void> makePrivateFile(const std::string& path) {
-    const int descriptor = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
-    if (descriptor < 0) return systemFailure("open " + path, errno);
-    const int changed = ::fchmod(descriptor, 0600);
-    const int code = errno;
+    const int descriptor = ::open(path.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0600);
+    if (descriptor < 0) {
+        const int code = errno;
+        if (code == ELOOP) return unsafe(path + " is a symbolic link");
+        return systemFailure("open " + path, code);
+    }
+    struct stat status {};
+    if (::fstat(descriptor, &status) != 0) {
+        const int code = errno;
+        ::close(descriptor);
+        return systemFailure("stat " + path, code);
+    }
+    std::string refusal;
+    if (!S_ISREG(status.st_mode)) refusal = path + " is not a regular file";
+    else if (status.st_uid != ::geteuid()) refusal = path + " belongs to another account";
+    // Writable by others: what it holds may be theirs. Only readable: it is
+    // the user's own, and private from now on.
+    else if ((status.st_mode & 022) != 0)
+        refusal = "other accounts may write " + path + " (" + modeText(status.st_mode) + ")";
+    else if ((status.st_mode & 077) != 0 && ::fchmod(descriptor, 0600) != 0) {
+        const int code = errno;
+        ::close(descriptor);
+        return systemFailure("chmod " + path, code);
+    }
     ::close(descriptor);
-    if (changed != 0) return systemFailure("chmod " + path, code);
+    if (!refusal.empty()) return unsafe(refusal);
     return {};
+}
+
+std::size_t removeStaleTemporaries(const std::string& path) {
+    const std::size_t slash = path.rfind('/');
+    const std::string folder = slash == std::string::npos ? "." : path.substr(0, slash == 0 ? 1 : slash);
+    const std::string prefix = temporaryPrefix(path.substr(slash == std::string::npos ? 0 : slash + 1));
+    DIR* listing = ::opendir(folder.c_str());
+    if (listing == nullptr) return 0;
+    const std::int64_t before = static_cast<std::int64_t>(std::time(nullptr)) - staleTemporarySeconds;
+    std::size_t removed = 0;
+    while (const dirent* entry = ::readdir(listing)) {
+        const std::string_view name = entry->d_name;
+        if (!name.starts_with(prefix)) continue;
+        struct stat status {};
+        if (::fstatat(::dirfd(listing), entry->d_name, &status, AT_SYMLINK_NOFOLLOW) != 0) continue;
+        if (!S_ISREG(status.st_mode) || status.st_mtime > before) continue;
+        if (::unlinkat(::dirfd(listing), entry->d_name, 0) == 0) ++removed;
+    }
+    ::closedir(listing);
+    return removed;
 }
 
 }  // namespace quellin::platform

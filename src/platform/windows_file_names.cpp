@@ -2,18 +2,10 @@
 
 #include <array>
 
+#include "text/ascii.hpp"
+
 namespace quellin::platform {
 namespace {
-
-char lowerAscii(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
-
-bool equalsIgnoringAsciiCase(std::string_view text, std::string_view lower) {
-    if (text.size() != lower.size()) return false;
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        if (lowerAscii(text[i]) != lower[i]) return false;
-    }
-    return true;
-}
 
 // COM and LPT take a digit 1..9, or the superscripts 1, 2 and 3 in UTF-8.
 bool isPortSuffix(std::string_view suffix) {
@@ -28,11 +20,11 @@ bool isReservedWindowsName(std::string_view name) {
     while (!base.empty() && base.back() == ' ') base.remove_suffix(1);
     constexpr std::array<std::string_view, 6> devices = {"con", "prn", "aux", "nul", "conin$", "conout$"};
     for (std::string_view device : devices) {
-        if (equalsIgnoringAsciiCase(base, device)) return true;
+        if (equalsIgnoringCase(base, device)) return true;
     }
     if (base.size() < 4) return false;
     std::string_view prefix = base.substr(0, 3);
-    return (equalsIgnoringAsciiCase(prefix, "com") || equalsIgnoringAsciiCase(prefix, "lpt")) &&
+    return (equalsIgnoringCase(prefix, "com") || equalsIgnoringCase(prefix, "lpt")) &&
            isPortSuffix(base.substr(3));
 }
 

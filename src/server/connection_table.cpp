@@ -1,14 +1,14 @@
 #include "server/connection_table.hpp"
 
+#include <algorithm>
 #include <vector>
 
 namespace quellin::server {
 
-std::optional<std::size_t> chooseConnectionToEnd(std::span<const ConnectionSnapshot> connections, std::int64_t nowMs,
-                                                 std::int64_t stalledAfterMs) {
+std::optional<std::size_t> chooseConnectionToEnd(std::span<const ConnectionSnapshot> connections,
+                                                 EndCandidates candidates) {
     std::optional<std::size_t> idle;
     std::optional<std::size_t> reading;
-    std::optional<std::size_t> stalled;
     std::optional<std::size_t> answering;
     auto older = [&](std::optional<std::size_t>& best, std::size_t i) {
         if (!best || connections[i].sinceMs < connections[*best].sinceMs) best = i;
@@ -22,15 +22,23 @@ std::optional<std::size_t> chooseConnectionToEnd(std::span<const ConnectionSnaps
                 older(reading, i);
                 break;
             case ConnectionPhase::Answering:
-                if (nowMs - connections[i].sinceMs >= stalledAfterMs) older(stalled, i);
                 older(answering, i);
                 break;
         }
     }
-    for (auto choice : {idle, reading, stalled, answering}) {
-        if (choice) return choice;
-    }
+    if (idle) return idle;
+    if (reading) return reading;
+    if (candidates == EndCandidates::Any) return answering;
     return std::nullopt;
+}
+
+std::size_t connectionCapacity(std::optional<std::uint64_t> descriptorLimit) {
+    constexpr std::uint64_t reserved = 32;
+    constexpr std::uint64_t perConnection = 2;
+    constexpr std::uint64_t fewest = 4;
+    if (!descriptorLimit) return mostConnections;
+    const std::uint64_t spare = *descriptorLimit > reserved ? *descriptorLimit - reserved : 0;
+    return static_cast<std::size_t>(std::clamp<std::uint64_t>(spare / perConnection, fewest, mostConnections));
 }
 
 std::int64_t steadyMilliseconds() {
@@ -38,33 +46,53 @@ std::int64_t steadyMilliseconds() {
     return std::chrono::duration_cast<std::chrono::milliseconds>(now).count();
 }
 
+std::shared_ptr<TrackedConnection> ConnectionTable::markOneToEnd(EndCandidates candidates,
+                                                                 std::vector<std::shared_ptr<TrackedConnection>>& held) {
+    std::vector<std::size_t> positions;  // in `held`
+    std::vector<ConnectionSnapshot> snapshots;
+    held.reserve(connections_.size());
+    for (const auto& entry : connections_) {
+        held.push_back(entry.lock());
+        TrackedConnection* connection = held.back().get();
+        if (connection == nullptr || connection->ending_) continue;
+        snapshots.push_back(connection->snapshot());
+        positions.push_back(held.size() - 1);
+    }
+    auto index = chooseConnectionToEnd(snapshots, candidates);
+    if (!index) return nullptr;
+    std::shared_ptr<TrackedConnection> chosen = held[positions[*index]];
+    chosen->ending_ = true;
+    ++ending_;
+    return chosen;
+}
+
+// Every owner taken below is released after the lock: dropping the last
+// owner of a connection runs its destructor, which takes the lock to leave
+// the table. The chosen one is ended after the lock too.
+
 ConnectionTable::Admission ConnectionTable::admit() {
-    // Every owner taken here is released after the lock: dropping the last
-    // owner of a connection runs its destructor, which takes the lock to
-    // leave the table.
     std::vector<std::shared_ptr<TrackedConnection>> held;
     std::shared_ptr<TrackedConnection> chosen;
     {
         std::lock_guard guard(lock_);
         if (connections_.size() - ending_ < capacity_) return Admission::Admitted;
-        std::vector<std::size_t> candidates;  // positions in `held`
-        std::vector<ConnectionSnapshot> snapshots;
-        held.reserve(connections_.size());
-        for (const auto& entry : connections_) {
-            held.push_back(entry.lock());
-            TrackedConnection* connection = held.back().get();
-            if (connection == nullptr || connection->ending_) continue;
-            snapshots.push_back(connection->snapshot());
-            candidates.push_back(held.size() - 1);
-        }
-        auto index = chooseConnectionToEnd(snapshots, steadyMilliseconds(), stalledAfterMs_);
-        if (!index) return Admission::Full;
-        chosen = held[candidates[*index]];
-        chosen->ending_ = true;
-        ++ending_;
+        chosen = markOneToEnd(EndCandidates::Any, held);
+        if (!chosen) return Admission::Full;
     }
     chosen->end();
     return Admission::Admitted;
+}
+
+bool ConnectionTable::endLongestIdle() {
+    std::vector<std::shared_ptr<TrackedConnection>> held;
+    std::shared_ptr<TrackedConnection> chosen;
+    {
+        std::lock_guard guard(lock_);
+        chosen = markOneToEnd(EndCandidates::NotAnswering, held);
+        if (!chosen) return false;
+    }
+    chosen->end();
+    return true;
 }
 
 ConnectionTable::Slot ConnectionTable::add(std::weak_ptr<TrackedConnection> connection) {

@@ -3,8 +3,8 @@
 // anyone lock the user out: when the table is full, a new connection takes
 // the place of the one that has been idle longest (no byte of a request
 // yet), else of the one whose request head has been coming in longest (a
-// head trickling in), else of an answer that has made no progress for a
-// while (a stalled reader), else of the answer that moved least recently: a
+// head trickling in), else of the answer that moved least recently (a
+// stalled reader first of all): a
 // user's new request matters more than a download already under way, which
 // a player resumes with a range request. A newcomer is turned away only when
 // every other connection is already on its way out.
@@ -16,6 +16,7 @@
 #include <mutex>
 #include <optional>
 #include <span>
+#include <vector>
 
 namespace quellin::server {
 
@@ -26,11 +27,24 @@ struct ConnectionSnapshot {
     std::int64_t sinceMs = 0;  // when the phase began, or the answer's last progress
 };
 
+// Which connections may be ended: any, or only those with no answer under
+// way (when descriptors run short, a download is not worth a newcomer).
+enum class EndCandidates { Any, NotAnswering };
+
 // Which connection to end so that a new one fits: the longest idle, else the
-// longest reading a head, else the answer stalled longest if it has not
-// moved for `stalledAfterMs`, else the answer that moved least recently.
-std::optional<std::size_t> chooseConnectionToEnd(std::span<const ConnectionSnapshot> connections, std::int64_t nowMs,
-                                                 std::int64_t stalledAfterMs);
+// longest reading a head, else the answer that moved least recently.
+std::optional<std::size_t> chooseConnectionToEnd(std::span<const ConnectionSnapshot> connections,
+                                                 EndCandidates candidates = EndCandidates::Any);
+
+inline constexpr std::size_t mostConnections = 256;
+
+// How many connections may be open at once in a process that may hold
+// `descriptorLimit` descriptors (none: no such limit). Each connection may
+// hold two, its socket and the file it sends, beside a reserve for the
+// process's own (console, listener, the folder it follows, its index), so
+// that accepting fails for lack of descriptors only when something else
+// took them; never more than mostConnections, and a few at least.
+std::size_t connectionCapacity(std::optional<std::uint64_t> descriptorLimit);
 
 std::int64_t steadyMilliseconds();
 
@@ -61,12 +75,16 @@ class ConnectionTable {
 public:
     using Slot = std::list<std::weak_ptr<TrackedConnection>>::iterator;
 
-    ConnectionTable(std::size_t capacity, std::int64_t stalledAfterMs)
-        : capacity_(capacity), stalledAfterMs_(stalledAfterMs) {}
+    explicit ConnectionTable(std::size_t capacity) : capacity_(capacity) {}
 
     enum class Admission { Admitted, Full };
     // Makes room for one more connection if needed, by ending another.
     Admission admit();
+
+    // For an accept that failed for lack of descriptors: ends the longest
+    // idle connection, else the longest reading a head, so that its
+    // descriptor goes to the newcomer. Whether there was one to end.
+    bool endLongestIdle();
 
     Slot add(std::weak_ptr<TrackedConnection> connection);
     // From the connection's destructor.
@@ -74,11 +92,15 @@ public:
     std::size_t size();
 
 private:
+    // Marks the connection to end among `candidates` (lock held), keeping
+    // every owner taken meanwhile in `held`; none when no one may be ended.
+    std::shared_ptr<TrackedConnection> markOneToEnd(EndCandidates candidates,
+                                                    std::vector<std::shared_ptr<TrackedConnection>>& held);
+
     std::mutex lock_;
     std::list<std::weak_ptr<TrackedConnection>> connections_;
     std::size_t ending_ = 0;  // connections told to end that are still listed
     std::size_t capacity_;
-    std::int64_t stalledAfterMs_;
 };
 
 }  // namespace quellin::server

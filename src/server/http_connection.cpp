@@ -1,5 +1,6 @@
 #include "server/http_connection.hpp"
 
+#include <algorithm>
 #include <array>
 #include <memory>
 #include <optional>
@@ -17,9 +18,12 @@
 #include <boost/beast/http/read.hpp>
 #include <boost/beast/http/string_body.hpp>
 
-#include "http/ascii.hpp"
 #include "http/response_writer.hpp"
 #include "platform/send_file.hpp"
+#include "text/ascii.hpp"
+#include "server/answer_framing.hpp"
+#include "server/socket_setup.hpp"
+#include "server/unreadable_request.hpp"
 
 namespace quellin::server {
 namespace asio = boost::asio;
@@ -34,83 +38,64 @@ namespace {
 // pipelined after it.
 constexpr std::size_t readBufferLimit = headerLimit + 64 * 1024;
 constexpr std::size_t firstReadSize = 4096;
-constexpr int sendBufferBytes = 512 * 1024;
 // After the last answer, this much of what the client still sends is read
 // and dropped, so closing does not reset the connection before the client
 // has read the answer.
 constexpr std::size_t drainLimit = 256 * 1024;
 
-bool isParseError(const error_code& ec) {
-    return ec.category() == beast_http::make_error_code(beast_http::error::bad_target).category();
-}
-
-// The parser refuses every version but 1.0 and 1.1 alike; a well-formed
-// other version ("HTTP/2.0") is told so, a garbled one is a bad request.
-http::Response versionAnswer(const beast::flat_buffer& buffer) {
-    auto bytes = buffer.data();
-    std::string_view received(static_cast<const char*>(bytes.data()), bytes.size());
-    std::string_view line = received.substr(0, received.find("\r\n"));
-    std::string_view version = line.substr(line.rfind(' ') + 1);
-    bool wellFormed = version.size() == 8 && version.starts_with("HTTP/") && version[5] >= '0' &&
-                      version[5] <= '9' && version[6] == '.' && version[7] >= '0' && version[7] <= '9';
-    if (!wellFormed) return http::badRequest();
-    return http::plainText(505, "505 HTTP Version Not Supported\n");
-}
-
-bool expectsContinue(const beast_http::request_header<>& request) {
-    auto expect = request.find(beast_http::field::expect);
-    return request.version() == 11 && expect != request.end() &&
-           http::equalsIgnoringCase(std::string_view(expect->value().data(), expect->value().size()), "100-continue");
-}
-
-enum class AfterAnswer { KeepOpen, Close };
-
 class Connection : public TrackedConnection, public std::enable_shared_from_this<Connection> {
 public:
-    Connection(tcp::socket socket, const Handler& handler, ConnectionTable& table, const ConnectionDeadlines& deadlines)
+    Connection(tcp::socket socket, const Handler& handler, ConnectionTable& table, ConnectionEndCounts& ends,
+               const ConnectionDeadlines& deadlines)
         : stream_(std::move(socket)),
           stallTimer_(stream_.get_executor()),
           buffer_(readBufferLimit),
           handler_(handler),
           table_(table),
+          ends_(ends),
           deadlines_(deadlines) {}
 
     ~Connection() override {
         if (slot_) table_.remove(*slot_, *this);
+        ends_.count(end_.value_or(ConnectionEnd::Failed));
     }
 
     // Runs on the accepting thread, before the connection's strand has work.
     void start() {
-        slot_ = table_.add(weak_from_this());
-        error_code ec;
-        stream_.socket().set_option(tcp::no_delay(true), ec);
-        // A fixed send buffer instead of the system's growing one: a client
-        // that stops reading holds at most this much kernel memory, which
-        // still keeps a loopback stream at full speed.
-        stream_.socket().set_option(asio::socket_base::send_buffer_size(sendBufferBytes), ec);
-        // File bodies are written by the system straight to the socket; it
-        // must answer "would block" instead of holding a pool thread.
-        stream_.socket().native_non_blocking(true, ec);
-        if (ec) return;
-        // Synchronous calls on this socket return at once instead of waiting.
-        stream_.socket().non_blocking(true, ec);
-        if (ec) return;
+        try {
+            slot_ = table_.add(weak_from_this());
+            prepareAndWait();
+        } catch (const std::bad_alloc&) {
+            endBecause(ConnectionEnd::SetupFailed);
+        }
+    }
+
+    void end() override {
+        asio::post(stream_.get_executor(),
+                   [self = shared_from_this()] { self->closeNow(ConnectionEnd::EndedToMakeRoom); });
+    }
+
+private:
+    void prepareAndWait() {
+        error_code ec = prepareSocket(stream_.socket());
+        if (ec) return endBecause(ConnectionEnd::SetupFailed);
         // A client that sent its request with the connection has it read at
         // once, so it counts as reading a head, not as idle, from the start.
         std::size_t received = stream_.socket().read_some(buffer_.prepare(firstReadSize), ec);
-        if (ec && ec != asio::error::would_block) return;
+        if (ec && ec != asio::error::would_block) return endBecause(readEnd(ec, ConnectionEnd::IdleTimeout));
         buffer_.commit(received);
         waitForRequest();
     }
 
-    void end() override {
-        asio::post(stream_.get_executor(), [self = shared_from_this()] { self->closeNow(); });
+    // The first reason given is the one counted: what follows from it (an
+    // aborted read, say) is not another.
+    void endBecause(ConnectionEnd why) {
+        if (!end_) end_ = why;
     }
 
-private:
-    // Errors are not reported anywhere: a failed connection just ends, and the
-    // handlers' shared owners go with it.
-    void closeNow() {
+    // The handlers' shared owners go with the connection.
+    void closeNow(ConnectionEnd why) {
+        endBecause(why);
         error_code ignored;
         stallTimer_.cancel();
         stream_.socket().shutdown(tcp::socket::shutdown_both, ignored);
@@ -124,7 +109,7 @@ private:
         stream_.expires_after(deadlines_.idle);
         stream_.async_read_some(buffer_.prepare(firstReadSize),
                                 [self = shared_from_this()](error_code ec, std::size_t received) {
-                                    if (ec) return self->closeNow();
+                                    if (ec) return self->closeNow(readEnd(ec, ConnectionEnd::IdleTimeout));
                                     self->buffer_.commit(received);
                                     self->waitForRequest();
                                 });
@@ -147,7 +132,8 @@ private:
         stream_.expires_after(deadlines_.requestHead);
         parser_.emplace();
         parser_->header_limit(headerLimit);
-        parser_->body_limit(bodyLimit);
+        // The route's own limit is known only with the head (onHead).
+        parser_->body_limit(Handler::largestBodyLimit);
         beast_http::async_read_header(stream_, buffer_, *parser_,
                                 [self = shared_from_this()](error_code ec, std::size_t headBytes) {
                                     // The parser applies its limit to what one read
@@ -159,39 +145,41 @@ private:
 
     // Answers for requests that cannot be read; the connection closes after.
     bool answeredReadFailure(const error_code& ec) {
-        if (ec == beast_http::error::header_limit || ec == beast_http::error::buffer_overflow) {
-            answer(http::plainText(431, "431 Request Header Fields Too Large\n"), http::BodyTransfer::Send, AfterAnswer::Close);
-        } else if (ec == beast_http::error::body_limit) {
-            answer(http::plainText(413, "413 Request Entity Too Large\n"), http::BodyTransfer::Send, AfterAnswer::Close);
-        } else if (ec == beast_http::error::bad_version) {
-            answer(versionAnswer(buffer_), http::BodyTransfer::Send, AfterAnswer::Close);
-        } else if (isParseError(ec) && ec != beast_http::error::end_of_stream && ec != beast_http::error::partial_message) {
-            answer(http::badRequest(), http::BodyTransfer::Send, AfterAnswer::Close);
-        } else {
-            return false;  // the client went away or ran out of time
-        }
+        auto bytes = buffer_.data();
+        auto answerNow = answerToUnreadable(ec, {static_cast<const char*>(bytes.data()), bytes.size()});
+        if (!answerNow) return false;
+        endBecause(ConnectionEnd::ProtocolError);
+        answer(std::move(*answerNow), http::BodyTransfer::Send, AfterAnswer::Close);
         return true;
     }
 
     void onHead(error_code ec) {
         if (ec) {
-            if (!answeredReadFailure(ec)) closeNow();
+            if (!answeredReadFailure(ec)) closeNow(readEnd(ec, ConnectionEnd::RequestTimeout));
             return;
         }
         enterPhase(ConnectionPhase::Answering);
         // A body whose coding does not end in chunked has no knowable length:
         // reading on would take its bytes for the next request.
         if (parser_->get().count(beast_http::field::transfer_encoding) != 0 && !parser_->chunked()) {
+            endBecause(ConnectionEnd::ProtocolError);
             return answer(http::badRequest(), http::BodyTransfer::Send, AfterAnswer::Close);
         }
         if (parser_->is_done()) return respond();
-        // The body is read whole, within the body limit, for the routes that take one.
+        // The body is read whole, within its route's limit: a longer one
+        // declared is refused before a byte of it is read.
+        const std::size_t limit = std::min(handler_.bodyLimit(parser_->get()), Handler::largestBodyLimit);
+        if (auto declared = parser_->content_length(); declared && *declared > limit) {
+            if (!answeredReadFailure(beast_http::error::body_limit)) closeNow(ConnectionEnd::ProtocolError);
+            return;
+        }
+        parser_->body_limit(limit);
         if (expectsContinue(parser_->get())) {
             static constexpr std::string_view proceed = "HTTP/1.1 100 Continue\r\n\r\n";
             stream_.expires_after(deadlines_.requestHead);
             asio::async_write(stream_, asio::buffer(proceed.data(), proceed.size()),
                               [self = shared_from_this()](error_code ec, std::size_t) {
-                                  if (ec) return self->closeNow();
+                                  if (ec) return self->closeNow(writeEnd(ec));
                                   self->readBody();
                               });
             return;
@@ -203,7 +191,7 @@ private:
         stream_.expires_after(deadlines_.requestHead);
         beast_http::async_read(stream_, buffer_, *parser_, [self = shared_from_this()](error_code ec, std::size_t) {
             if (ec) {
-                if (!self->answeredReadFailure(ec)) self->closeNow();
+                if (!self->answeredReadFailure(ec)) self->closeNow(readEnd(ec, ConnectionEnd::RequestTimeout));
                 return;
             }
             self->respond();
@@ -213,17 +201,8 @@ private:
     void respond() {
         const auto& request = parser_->get();
         http::Response response = handler_.answer(request, request.body());
-        // Every error answer ends the connection: a client that sends what
-        // cannot be served gets no second try on it.
-        bool keepAlive = request.keep_alive() && response.connection == http::ConnectionAfter::KeepOpen &&
-                         response.status < 400;
-        if (!keepAlive) {
-            response.add("Connection", "close");
-        } else if (request.version() == 10) {
-            response.add("Connection", "keep-alive");
-        }
-        auto transfer = request.method() == beast_http::verb::head ? http::BodyTransfer::HeadOnly : http::BodyTransfer::Send;
-        answer(std::move(response), transfer, keepAlive ? AfterAnswer::KeepOpen : AfterAnswer::Close);
+        const AfterAnswer after = settleConnection(request, response);
+        answer(std::move(response), bodyTransferFor(request), after);
     }
 
     // --- Writing an answer: text pieces gathered, file segments sent by the
@@ -231,7 +210,10 @@ private:
 
     void answer(http::Response response, http::BodyTransfer transfer, AfterAnswer after) {
         enterPhase(ConnectionPhase::Answering);
-        if (after == AfterAnswer::Close && response.find("Connection") == nullptr) response.add("Connection", "close");
+        if (after == AfterAnswer::Close) {
+            endBecause(ConnectionEnd::ClosedAfterAnswer);
+            if (response.find("Connection") == nullptr) response.add("Connection", "close");
+        }
         response_ = std::move(response);
         after_ = after;
         head_ = http::serializeHeadNow(response_);
@@ -262,6 +244,7 @@ private:
             fileOffset_ = segment.offset;
             fileLeft_ = segment.length;
             ++nextPiece_;
+            if (response_.generated) return sendGenerated();
             return sendFile();
         }
         finishAnswer();
@@ -286,7 +269,7 @@ private:
         }
         stream_.expires_after(deadlines_.sendStall);
         stream_.async_write_some(left, [self = shared_from_this()](error_code ec, std::size_t written) {
-            if (ec) return self->closeNow();
+            if (ec) return self->closeNow(writeEnd(ec));
             self->madeProgress();
             self->pendingOffset_ += written;
             self->writeText();
@@ -296,7 +279,7 @@ private:
     void sendFile() {
         while (fileLeft_ > 0) {
             auto sent = platform::sendFileSome(stream_.socket().native_handle(), *response_.file, fileOffset_, fileLeft_);
-            if (!sent) return closeNow();
+            if (!sent) return closeNow(ConnectionEnd::WriteError);
             if (*sent == 0) return awaitWritable();
             madeProgress();
             fileOffset_ += *sent;
@@ -305,14 +288,33 @@ private:
         writeOn();
     }
 
+    // A converted recording: a piece is made, written, and only then the
+    // next one made, so a client that stops reading costs one buffer.
+    void sendGenerated() {
+        if (fileLeft_ <= 0) return writeOn();
+        constexpr std::size_t pieceBytes = 64 * 1024;
+        generatedPiece_.resize(static_cast<std::size_t>(std::min<std::int64_t>(fileLeft_, pieceBytes)));
+        const std::size_t made = response_.generated->readAt(fileOffset_, generatedPiece_.data(), generatedPiece_.size());
+        if (made == 0) return closeNow(ConnectionEnd::Failed);  // the length was announced: cut short is all that is left
+        generatedPiece_.resize(made);
+        stream_.expires_after(deadlines_.sendStall);
+        asio::async_write(stream_, asio::buffer(generatedPiece_), [self = shared_from_this()](error_code ec, std::size_t written) {
+            if (ec) return self->closeNow(writeEnd(ec));
+            self->madeProgress();
+            self->fileOffset_ += static_cast<std::int64_t>(written);
+            self->fileLeft_ -= static_cast<std::int64_t>(written);
+            self->sendGenerated();
+        });
+    }
+
     void awaitWritable() {
         stallTimer_.expires_after(deadlines_.sendStall);
         stallTimer_.async_wait([self = shared_from_this()](error_code ec) {
-            if (!ec) self->closeNow();  // a reader that takes nothing is dropped
+            if (!ec) self->closeNow(ConnectionEnd::SendStalled);  // a reader that takes nothing is dropped
         });
         stream_.socket().async_wait(tcp::socket::wait_write, [self = shared_from_this()](error_code ec) {
             self->stallTimer_.cancel();
-            if (ec) return self->closeNow();
+            if (ec) return self->closeNow(ConnectionEnd::WriteError);
             self->sendFile();
         });
     }
@@ -332,7 +334,9 @@ private:
         stream_.async_read_some(buffer_.prepare(firstReadSize),
                                 [self = shared_from_this()](error_code ec, std::size_t received) {
                                     self->drained_ += received;
-                                    if (ec || self->drained_ >= drainLimit) return self->closeNow();
+                                    if (ec || self->drained_ >= drainLimit) {
+                                        return self->closeNow(ConnectionEnd::ClosedAfterAnswer);
+                                    }
                                     self->drain();
                                 });
     }
@@ -343,8 +347,10 @@ private:
     std::optional<beast_http::request_parser<beast_http::string_body>> parser_;
     const Handler& handler_;
     ConnectionTable& table_;
+    ConnectionEndCounts& ends_;
     const ConnectionDeadlines& deadlines_;
     std::optional<ConnectionTable::Slot> slot_;
+    std::optional<ConnectionEnd> end_;
 
     http::Response response_;
     AfterAnswer after_ = AfterAnswer::KeepOpen;
@@ -355,17 +361,23 @@ private:
     std::size_t pendingOffset_ = 0;
     std::int64_t fileOffset_ = 0;
     std::int64_t fileLeft_ = 0;
+    std::vector<char> generatedPiece_;  // the piece of a converted recording being written
     std::size_t drained_ = 0;
 };
 
 }  // namespace
 
-void startConnection(tcp::socket socket, const Handler& handler, ConnectionTable& table, const ConnectionDeadlines& deadlines) {
+void startConnection(tcp::socket socket, const Handler& handler, ConnectionTable& table, ConnectionEndCounts& ends,
+                     const ConnectionDeadlines& deadlines) {
+    std::shared_ptr<Connection> connection;
     try {
-        std::make_shared<Connection>(std::move(socket), handler, table, deadlines)->start();
-    } catch (...) {
-        // Out of memory: the socket closes with the half-made connection.
+        connection = std::make_shared<Connection>(std::move(socket), handler, table, ends, deadlines);
+    } catch (const std::bad_alloc&) {
+        // The socket closes with the half-made connection.
+        ends.count(ConnectionEnd::SetupFailed);
+        return;
     }
+    connection->start();
 }
 
 }  // namespace quellin::server

@@ -7,6 +7,7 @@
 
 #include <boost/asio/ip/tcp.hpp>
 
+#include "server/connection_ends.hpp"
 #include "server/connection_table.hpp"
 #include "server/handler.hpp"
 
@@ -14,7 +15,6 @@ namespace quellin::server {
 
 // Limits that keep one connection's memory small whatever the client sends.
 inline constexpr std::size_t headerLimit = 16 * 1024;  // request line and fields: 431 beyond
-inline constexpr std::size_t bodyLimit = 64 * 1024;    // request bodies (notes, contacts): 413 beyond
 
 struct ConnectionDeadlines {
     std::chrono::milliseconds idle{60'000};        // for the first byte of a request
@@ -24,8 +24,8 @@ struct ConnectionDeadlines {
 };
 
 // Starts serving `socket` on its own strand; the connection lives on in its
-// handlers and leaves `table` when it ends. Never throws out of a handler.
+// handlers, leaves `table` when it ends and counts why in `ends`.
 void startConnection(boost::asio::ip::tcp::socket socket, const Handler& handler, ConnectionTable& table,
-                     const ConnectionDeadlines& deadlines);
+                     ConnectionEndCounts& ends, const ConnectionDeadlines& deadlines);
 
 }  // namespace quellin::server

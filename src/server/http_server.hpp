@@ -13,9 +13,14 @@
 namespace quellin::server {
 
 struct ServerLimits {
-    std::size_t connections = 256;  // open at once; see connection_table.hpp for who makes room
-    std::chrono::milliseconds stalledAnswer{1'000};  // an answer this still may give way to a newcomer
+    // Open at once (connectionCapacity of the descriptor limit); see
+    // connection_table.hpp for who makes room.
+    std::size_t connections = mostConnections;
     ConnectionDeadlines deadlines;
+    // Writes why connections ended to the error stream, every so often while
+    // they end and once more when serving stops.
+    bool reportConnectionEnds = false;
+    std::chrono::milliseconds reportInterval{10'000};
 };
 
 class Acceptor;
@@ -30,5 +35,8 @@ Acceptor& startAccepting(Listener& listener, const Handler& handler, const Serve
 // Serves what `acceptor` takes; returns only when its listener can no longer
 // accept connections.
 Result<void> serveForever(Acceptor& acceptor);
+
+// Why the connections it took have ended so far.
+const ConnectionEndCounts& connectionEnds(const Acceptor& acceptor);
 
 }  // namespace quellin::server

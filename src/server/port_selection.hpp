@@ -18,9 +18,6 @@ inline constexpr int listenAttempts = 200;
 // only, leading zeros allowed) within 1..65535; empty when it is not one.
 std::optional<std::uint16_t> usablePort(std::string_view text);
 
-// The port PORT asks for; unset, empty or not usable gives the default port.
-std::uint16_t preferredPort(std::optional<std::string_view> portVariable);
-
 // Whether a listening failure means the port is taken, judged on the error
 // code, so it holds for every system and display language. No error: false.
 bool isAddrInUse(const Error* error);

@@ -1,54 +1,55 @@
 #pragma once
-// Who may use the server: a request must carry the access key, either in
-// the cookie the server hands out or in the address's "key" parameter.
+// Who may use the server. Nothing ambient grants access (a browser sends
+// 127.0.0.1's cookies to every port, and any local account can connect):
+// - the shell ("/" and the page's other addresses) and "/assets/" hold no
+//   records and are open;
+// - POST /api/session trades a one-time ticket for a session token, from the
+//   page's own origin only (session_route.hpp);
+// - "/files/" and "/play/" take the token ("Authorization: Bearer") or a
+//   media signature for exactly their decoded path (media_signature.hpp);
+// - everything else takes the token.
 // Requests that a browser marks as coming from another site are refused
 // outright (they could probe for recordings or frame the page), except the
-// top-level navigation to "/" that brings the key itself.
+// top-level navigation to "/".
+#include <cstdint>
 #include <optional>
-#include <string>
 #include <string_view>
-#include <variant>
-#include <vector>
 
 namespace quellin::site {
 
-inline constexpr std::string_view accessCookieName = "quellin_key";
-
-enum class RouteKind { Page, Other };
-enum class MethodClass { GetOrHead, Other };
+enum class RouteKind {
+    Shell,    // the page without data
+    Asset,    // its embedded libraries
+    Session,  // POST /api/session
+    Media,    // "/files/", "/play/"
+    Other,    // the API, waveforms, redirects, errors
+};
+enum class MethodClass { GetOrHead, Post, Other };
 
 struct AccessRequest {
-    std::string_view rawPath;
-    std::string_view rawQuery;
-    bool hasQuery = false;
-    MethodClass method = MethodClass::GetOrHead;
     RouteKind route = RouteKind::Other;
-    std::vector<std::string_view> cookies;  // every Cookie field, as sent
+    MethodClass method = MethodClass::GetOrHead;
+    std::string_view rawPath;
+    std::string_view decodedPath;                 // what a media signature covers
+    std::optional<std::string_view> authorization;  // the Authorization field, when sent once
+    std::optional<std::string_view> signature;      // the first "s" parameter
     std::optional<std::string_view> fetchSite, fetchMode, fetchDest;  // Sec-Fetch-*
+    std::optional<std::string_view> origin;
 };
 
-namespace access {
-struct Granted {
-    bool operator==(const Granted&) const = default;
+// What the decision depends on besides the request.
+struct AccessContext {
+    std::string_view key;
+    std::int64_t now = 0;     // Unix seconds, for signatures' expiry
+    std::uint16_t port = 0;   // this server's, for the Origin of a session request
 };
-struct Forbidden {
-    bool operator==(const Forbidden&) const = default;
-};
-// The page asked for with the right key: set the cookie and send the browser
-// to the same address without the key, so the key leaves the address bar
-// and the history.
-struct KeyAccepted {
-    std::string location;
-    bool operator==(const KeyAccepted&) const = default;
-};
-}  // namespace access
 
-using AccessDecision = std::variant<access::Granted, access::Forbidden, access::KeyAccepted>;
+enum class AccessDecision { Granted, Forbidden };
 
-AccessDecision checkAccess(const AccessRequest& request, std::string_view key);
+AccessDecision checkAccess(const AccessRequest& request, const AccessContext& context);
 
-// The Set-Cookie value that carries `key`: HttpOnly, SameSite=Strict, for
-// the whole server, kept across browser restarts.
-std::string accessCookie(std::string_view key);
+// The credential after `scheme` ("Bearer", "Ticket") in an Authorization
+// value, the scheme in any letter case.
+std::optional<std::string_view> credentialOf(std::optional<std::string_view> authorization, std::string_view scheme);
 
 }  // namespace quellin::site

@@ -1,8 +1,9 @@
 #pragma once
-// The access key: a secret that only this user's browser holds, so other
-// accounts on the machine cannot read the recordings over 127.0.0.1. It is
-// made once and kept in the user's configuration folder, so a bookmark keeps
-// working from one run to the next.
+// The access key: the secret the session tokens are made from
+// (session_token.hpp), so other accounts on the machine cannot read the
+// recordings over 127.0.0.1. It never leaves the process. It is made once and
+// kept in the user's configuration folder, so open pages keep working from
+// one run to the next.
 #include <string>
 #include <string_view>
 
@@ -22,7 +23,9 @@ Result<std::string> makeAccessKey();
 bool isWellFormedKey(std::string_view text);
 
 // The key kept in `folder`, or a new one stored there (owner-only) when
-// there is none, when the stored one is damaged, or when `renewal` asks.
+// there is none, when the stored one is damaged, when `renewal` asks, or when
+// other accounts may have read or written it: its file, or the folder, which
+// is made owner-only then. Says on the console why a kept key is not used.
 Result<std::string> keptAccessKey(const std::string& folder, KeyRenewal renewal);
 
 // Equality whose time depends only on the lengths, so a client cannot learn

@@ -1,11 +1,12 @@
 #include "site/audio_route.hpp"
+#include "catalogue/recording_name.hpp"
 
 namespace quellin::site {
 
 std::optional<std::string_view> audioFilePath(std::string_view decodedPath, std::string_view rawPath) {
     if (!decodedPath.starts_with(audioPrefix) || !rawPath.starts_with(audioPrefix)) return std::nullopt;
     std::string_view remaining = decodedPath.substr(audioPrefix.size());
-    if (!remaining.ends_with(".mp3") && !remaining.ends_with(".wav")) return std::nullopt;
+    if (!isRecordingName(remaining)) return std::nullopt;
     return remaining;
 }
 

@@ -1,11 +1,13 @@
 #include "site/current_records.hpp"
 
 #include <algorithm>
+#include <exception>
 #include <unordered_map>
 
 #include "catalogue/record_columns.hpp"
 #include "catalogue/record_json.hpp"
-#include "site/page_filling.hpp"
+#include "common/escaped_failure.hpp"
+#include "site/page_data.hpp"
 
 namespace quellin::site {
 namespace {
@@ -14,6 +16,21 @@ namespace {
 // a client further behind gets the whole list.
 constexpr std::size_t historySets = 256;
 constexpr std::size_t historyNames = 100'000;
+
+// Makes a part of a snapshot once, on whichever thread asks first. Nothing
+// may leave std::call_once: the statically linked runtime cannot unwind
+// through it and would abort. A failure there is memory running out, which
+// ends the program with its one line, as it does on the main thread.
+template <class Make>
+void makeOnce(std::once_flag& flag, Make&& make) {
+    std::call_once(flag, [&make] {
+        try {
+            make();
+        } catch (...) {
+            endOnEscapedFailure(std::current_exception());
+        }
+    });
+}
 
 std::string versionMember(std::uint64_t version) { return "{\"version\":" + std::to_string(version); }
 
@@ -24,54 +41,55 @@ std::string wholeList(const RecordsSnapshot& snapshot) {
 
 }  // namespace
 
-RecordsSnapshot::RecordsSnapshot(std::uint64_t version, std::string todayJalali, std::vector<Record> records,
-                                 std::string_view pageTemplate)
-    : version_(version), todayJalali_(std::move(todayJalali)), records_(std::move(records)), pageTemplate_(pageTemplate) {}
+RecordsSnapshot::RecordsSnapshot(std::uint64_t version, std::string todayJalali, SharedRecords records)
+    : version_(version), todayJalali_(std::move(todayJalali)), records_(std::move(records)) {}
 
 std::optional<std::size_t> RecordsSnapshot::positionOf(std::string_view filename) const {
     // Made on the first look-up, after the start rather than before it.
-    std::call_once(byFilenameOnce_, [this] {
-        byFilename_.reserve(records_.size());
-        for (std::size_t i = 0; i < records_.size(); ++i)
-            if (!records_[i].Filename.empty()) byFilename_.emplace(records_[i].Filename, i);
+    makeOnce(byFilenameOnce_, [this] {
+        const std::vector<Record>& records = *records_;
+        byFilename_.reserve(records.size());
+        for (std::size_t i = 0; i < records.size(); ++i)
+            if (!records[i].Filename.empty()) byFilename_.emplace(records[i].Filename, i);
     });
     const auto found = byFilename_.find(filename);
     if (found == byFilename_.end()) return std::nullopt;
     return found->second;
 }
 
-const std::string& RecordsSnapshot::htmlContent() const {
-    std::call_once(htmlOnce_, [this] { html_ = generateHTML(records_, todayJalali_, pageTemplate_, version_); });
-    return html_;
+const RealNames& RecordsSnapshot::realNames() const {
+    makeOnce(realNamesOnce_, [this] { realNames_ = realNamesOf(*records_); });
+    return realNames_;
+}
+
+const std::string& RecordsSnapshot::pageData() const {
+    makeOnce(pageDataOnce_, [this] { pageData_ = encodePageData(*records_, todayJalali_, version_); });
+    return pageData_;
 }
 
 const std::string& RecordsSnapshot::recordsJSON() const {
-    std::call_once(jsonOnce_, [this] { json_ = encodeRecords(records_, JsonLayout::Indented); });
+    makeOnce(jsonOnce_, [this] { json_ = encodeRecords(*records_, JsonLayout::Indented); });
     return json_;
 }
 
 const std::string& RecordsSnapshot::recordColumns() const {
-    std::call_once(columnsOnce_, [this] { columns_ = encodeRecordColumns(records_, version_); });
+    makeOnce(columnsOnce_, [this] { columns_ = encodeRecordColumns(*records_, version_); });
     return columns_;
 }
 
-CurrentRecords::CurrentRecords(std::string_view pageTemplate, std::vector<Record> records, std::string todayJalali,
-                               std::uint64_t firstVersion)
-    : pageTemplate_(pageTemplate),
-      current_(std::make_shared<const RecordsSnapshot>(firstVersion, std::move(todayJalali), std::move(records),
-                                                       pageTemplate)) {}
+CurrentRecords::CurrentRecords(SharedRecords records, std::string todayJalali, std::uint64_t firstVersion)
+    : current_(std::make_shared<const RecordsSnapshot>(firstVersion, std::move(todayJalali), std::move(records))) {}
 
 std::shared_ptr<const RecordsSnapshot> CurrentRecords::current() const {
     std::lock_guard guard(lock_);
     return current_;
 }
 
-void CurrentRecords::publish(std::vector<Record> records, std::string todayJalali, std::vector<RecordChange> changes,
+void CurrentRecords::publish(SharedRecords records, std::string todayJalali, std::vector<RecordChange> changes,
                              bool unnamed) {
     const std::uint64_t version = current()->version() + 1;
     // Built outside the lock: readers keep the old list meanwhile.
-    auto next = std::make_shared<const RecordsSnapshot>(version, std::move(todayJalali), std::move(records),
-                                                        pageTemplate_);
+    auto next = std::make_shared<const RecordsSnapshot>(version, std::move(todayJalali), std::move(records));
     std::lock_guard guard(lock_);
     historyNames_ += changes.size();
     history_.push_back({version, std::move(changes), unnamed});

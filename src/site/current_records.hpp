@@ -14,39 +14,45 @@
 #include <unordered_map>
 #include <vector>
 
-#include "catalogue/folder_watch.hpp"
+#include "catalogue/folder_catalogue.hpp"
 #include "catalogue/record.hpp"
+#include "site/real_names.hpp"
 
 namespace quellin::site {
 
 class RecordsSnapshot {
 public:
-    RecordsSnapshot(std::uint64_t version, std::string todayJalali, std::vector<Record> records,
-                    std::string_view pageTemplate);
+    // The records are shared with the catalogue that made them, which never
+    // changes a list once made.
+    RecordsSnapshot(std::uint64_t version, std::string todayJalali, SharedRecords records);
 
     std::uint64_t version() const { return version_; }
     const std::string& todayJalali() const { return todayJalali_; }
-    std::span<const Record> records() const { return records_; }
+    std::span<const Record> records() const { return *records_; }
     // Position in records() of the record with this non-empty Filename.
     std::optional<std::size_t> positionOf(std::string_view filename) const;
+    // The listed names of these records that are not the files' own, made on
+    // first use, so a recording added while serving plays by its listed name.
+    const RealNames& realNames() const;
 
-    // The filled page, the indented JSON and the columns the page fetches,
-    // each made on first use only.
-    const std::string& htmlContent() const;
+    // The page's first data (page_data.hpp), the indented JSON and the
+    // columns the page fetches, each made on first use only.
+    const std::string& pageData() const;
     const std::string& recordsJSON() const;
     const std::string& recordColumns() const;
 
 private:
     std::uint64_t version_;
     std::string todayJalali_;
-    std::vector<Record> records_;
-    std::string_view pageTemplate_;
+    SharedRecords records_;
     mutable std::once_flag byFilenameOnce_;
     mutable std::unordered_map<std::string_view, std::size_t> byFilename_;
-    mutable std::once_flag htmlOnce_;
+    mutable std::once_flag realNamesOnce_;
+    mutable RealNames realNames_;
+    mutable std::once_flag pageDataOnce_;
     mutable std::once_flag jsonOnce_;
     mutable std::once_flag columnsOnce_;
-    mutable std::string html_;
+    mutable std::string pageData_;
     mutable std::string json_;
     mutable std::string columns_;
 };
@@ -54,8 +60,10 @@ private:
 class CurrentRecords {
 public:
     // The start-up list; versions count on from `firstVersion`.
-    CurrentRecords(std::string_view pageTemplate, std::vector<Record> records, std::string todayJalali,
-                   std::uint64_t firstVersion);
+    CurrentRecords(SharedRecords records, std::string todayJalali, std::uint64_t firstVersion);
+    CurrentRecords(std::vector<Record> records, std::string todayJalali, std::uint64_t firstVersion)
+        : CurrentRecords(std::make_shared<const std::vector<Record>>(std::move(records)), std::move(todayJalali),
+                         firstVersion) {}
 
     std::shared_ptr<const RecordsSnapshot> current() const;
 
@@ -63,8 +71,12 @@ public:
     // records that differ from the current list; `unnamed` says that some
     // change concerns a record without a Filename, which only a whole new
     // list can tell the page about.
+    void publish(SharedRecords records, std::string todayJalali, std::vector<RecordChange> changes, bool unnamed);
     void publish(std::vector<Record> records, std::string todayJalali, std::vector<RecordChange> changes,
-                 bool unnamed);
+                 bool unnamed) {
+        publish(std::make_shared<const std::vector<Record>>(std::move(records)), std::move(todayJalali),
+                std::move(changes), unnamed);
+    }
 
     // The body of /api/changes for a client that holds version `since`.
     std::string changesSince(std::optional<std::uint64_t> since) const;
@@ -79,7 +91,6 @@ private:
         bool unnamed;
     };
 
-    std::string_view pageTemplate_;
     mutable std::mutex lock_;
     std::shared_ptr<const RecordsSnapshot> current_;
     std::deque<ChangeSet> history_;  // oldest first, bounded

@@ -4,24 +4,22 @@
 #include <thread>
 
 #include "calendar/local_display.hpp"
+#include "common/wall_clock.hpp"
+#include "common/console.hpp"
 
 namespace quellin::site {
 namespace {
 
-std::int64_t nowInSeconds() {
-    const auto now = std::chrono::system_clock::now().time_since_epoch();
-    return std::chrono::duration_cast<std::chrono::seconds>(now).count();
-}
-
-void follow(const std::shared_ptr<CurrentRecords>& records, FolderWatch& watch) {
+void follow(const std::shared_ptr<CurrentRecords>& records, FolderCatalogue& catalogue) {
     for (;;) {
         std::this_thread::sleep_for(lookInterval);
         try {
-            LookResult look = watch.look();
+            LookResult look = catalogue.look();
+            if (!look.skipLines.empty()) writeLine(Stream::Out, look.skipLines);
             // The page's "today" follows midnight as well.
-            std::string today = toShamsiDate(nowInSeconds());
+            std::string today = toShamsiDate(wallClockSeconds());
             if (look.any() || today != records->current()->todayJalali())
-                records->publish(watch.records(), std::move(today), std::move(look.changes), look.unnamed);
+                records->publish(catalogue.records(), std::move(today), std::move(look.changes), look.unnamed);
         } catch (const std::exception&) {
             // Out of memory for this look: the served list stays as it was,
             // and the next look tries again.
@@ -31,8 +29,8 @@ void follow(const std::shared_ptr<CurrentRecords>& records, FolderWatch& watch) 
 
 }  // namespace
 
-void startFollowingFolder(std::shared_ptr<CurrentRecords> records, FolderWatch watch) {
-    std::thread([records = std::move(records), watch = std::move(watch)]() mutable { follow(records, watch); })
+void startFollowingFolder(std::shared_ptr<CurrentRecords> records, std::unique_ptr<FolderCatalogue> catalogue) {
+    std::thread([records = std::move(records), catalogue = std::move(catalogue)] { follow(records, *catalogue); })
         .detach();
 }
 

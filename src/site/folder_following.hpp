@@ -4,14 +4,15 @@
 #include <chrono>
 #include <memory>
 
-#include "catalogue/folder_watch.hpp"
+#include "catalogue/catalogue_run.hpp"
 #include "site/current_records.hpp"
 
 namespace quellin::site {
 
 inline constexpr std::chrono::seconds lookInterval{3};
 
-// The thread runs until the process ends; `records` lives as long.
-void startFollowingFolder(std::shared_ptr<CurrentRecords> records, FolderWatch watch);
+// Goes on from the start's catalogue (whose records `records` serves). The
+// thread runs until the process ends; `records` lives as long.
+void startFollowingFolder(std::shared_ptr<CurrentRecords> records, std::unique_ptr<FolderCatalogue> catalogue);
 
 }  // namespace quellin::site

@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "http/ascii.hpp"
+#include "text/ascii.hpp"
 
 namespace quellin::site {
 
@@ -17,7 +17,7 @@ bool namesThisListener(std::string_view host, std::uint16_t port) {
     } else if (port != 80) {
         return false;
     }
-    return http::equalsIgnoringCase(name, "127.0.0.1") || http::equalsIgnoringCase(name, "localhost");
+    return equalsIgnoringCase(name, "127.0.0.1") || equalsIgnoringCase(name, "localhost");
 }
 
 }  // namespace quellin::site

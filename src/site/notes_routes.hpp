@@ -1,11 +1,14 @@
 #pragma once
-// The notes routes, behind the same access check as every route:
+// The notes and contacts routes, behind the same access check as every
+// route (the session token):
 //   GET    /api/notes             every note of the folder, keyed by Filename
 //   PUT    /api/notes/<Filename>  JSON {"text", "flag"}: stores it, answers it
 //   DELETE /api/notes/<Filename>
-// Writes come only from the page itself (note_requests.hpp) and only for a
-// listed recording. Without a notes database every notes route answers 503
-// with the reason; a read-only one answers reads and refuses writes.
+//   GET    /api/contacts          {"revision","contacts":[{"number","name"}]}
+//   PUT    /api/contacts          a spreadsheet's CSV: replaces the list
+// Writes come only from the page itself (page_write.hpp), notes only for a
+// listed recording. Without a notes database every route answers 503 with
+// the reason; a read-only one answers reads and refuses writes with 503.
 #include <string_view>
 
 #include "http/response.hpp"
@@ -17,5 +20,6 @@ namespace quellin::site {
 http::Response notesResponse(const Site& site, const server::RequestHead& request);
 http::Response noteResponse(const Site& site, const server::RequestHead& request, std::string_view filename,
                             std::string_view body);
+http::Response contactsResponse(const Site& site, const server::RequestHead& request, std::string_view body);
 
 }  // namespace quellin::site

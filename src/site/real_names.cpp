@@ -2,7 +2,7 @@
 
 #include <unordered_set>
 
-#include "calendar/utf8.hpp"
+#include "text/utf8.hpp"
 
 namespace quellin::site {
 

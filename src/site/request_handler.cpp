@@ -2,13 +2,22 @@
 
 #include <iterator>
 
+#include "common/wall_clock.hpp"
+#include "http/percent_encoding.hpp"
+#include "http/query_parameters.hpp"
 #include "http/request_target.hpp"
 #include "site/access_check.hpp"
 #include "site/changes_route.hpp"
 #include "site/host_check.hpp"
+#include "notes/contacts_requests.hpp"
 #include "site/notes_routes.hpp"
+#include "site/page_data_notes.hpp"
+#include "site/selection_routes.hpp"
+#include "site/redirect_location.hpp"
 #include "site/routing.hpp"
+#include "site/session_route.hpp"
 #include "site/static_file_handler.hpp"
+#include "site/converted_file_handler.hpp"
 
 namespace quellin::site {
 namespace beast = boost::beast;
@@ -56,20 +65,42 @@ http::FileRequest fileRequestOf(const beast::http::request_header<>& request) {
     return file;
 }
 
+RouteKind routeKindOf(const RouteDecision& decision) {
+    if (std::holds_alternative<route::Page>(decision)) return RouteKind::Shell;
+    if (std::holds_alternative<route::Asset>(decision)) return RouteKind::Asset;
+    if (std::holds_alternative<route::Session>(decision)) return RouteKind::Session;
+    if (std::holds_alternative<route::Audio>(decision) || std::holds_alternative<route::Play>(decision) ||
+        std::holds_alternative<route::Zip>(decision)) {
+        return RouteKind::Media;
+    }
+    return RouteKind::Other;
+}
+
+std::optional<std::string_view> firstParameter(const http::RequestTarget& target, std::string_view name) {
+    std::optional<std::string_view> found;
+    if (!target.hasQuery) return found;
+    http::forEachQueryParameter(target.query, [&](const http::QueryParameter& parameter) {
+        if (!found && parameter.name == name) found = parameter.value.value_or(std::string_view{});
+    });
+    return found;
+}
+
 AccessRequest accessRequestOf(const beast::http::request_header<>& request, const http::RequestTarget& target,
-                              const RouteDecision& decision) {
+                              RouteKind route, std::string_view decodedPath) {
     AccessRequest access;
+    access.route = route;
     access.rawPath = target.path;
-    access.rawQuery = target.query;
-    access.hasQuery = target.hasQuery;
-    bool getOrHead = request.method() == beast::http::verb::get || request.method() == beast::http::verb::head;
-    access.method = getOrHead ? MethodClass::GetOrHead : MethodClass::Other;
-    access.route = std::holds_alternative<route::Page>(decision) ? RouteKind::Page : RouteKind::Other;
-    auto [first, last] = request.equal_range(beast::http::field::cookie);
-    for (auto field = first; field != last; ++field) access.cookies.emplace_back(field->value().data(), field->value().size());
+    access.decodedPath = decodedPath;
+    const auto method = request.method();
+    access.method = method == beast::http::verb::get || method == beast::http::verb::head ? MethodClass::GetOrHead
+                    : method == beast::http::verb::post                                  ? MethodClass::Post
+                                                                                         : MethodClass::Other;
+    access.authorization = single(request, beast::http::field::authorization);
+    if (route == RouteKind::Media) access.signature = firstParameter(target, "s");
     access.fetchSite = single(request, "Sec-Fetch-Site");
     access.fetchMode = single(request, "Sec-Fetch-Mode");
     access.fetchDest = single(request, "Sec-Fetch-Dest");
+    access.origin = single(request, beast::http::field::origin);
     return access;
 }
 
@@ -79,7 +110,40 @@ http::Response unstored(http::Response response) {
     return response;
 }
 
+// Every redirect, the routes' and the file handler's: no credential in the
+// address it sends the browser to, and not kept by the browser.
+http::Response sentOn(http::Response response) {
+    for (auto& [name, value] : response.headers) {
+        if (name == "Location") value = withoutCredentials(value);
+    }
+    return unstored(std::move(response));
+}
+
+// The access decision for a parsed request, as handleRequest makes it.
+AccessDecision accessFor(const Site& site, const server::RequestHead& request, const http::RequestTarget& target,
+                         const RouteDecision& decision) {
+    const RouteKind kind = routeKindOf(decision);
+    // A media signature covers the decoded path, however it was escaped.
+    std::string decodedPath;
+    if (kind == RouteKind::Media) decodedPath = http::percentDecode(target.path).value_or(std::string());
+    const AccessContext context{site.accessKey, wallClockSeconds(), site.port};
+    return checkAccess(accessRequestOf(request, target, kind, decodedPath), context);
+}
+
 }  // namespace
+
+std::size_t requestBodyLimit(const Site& site, const server::RequestHead& request) {
+    std::string_view targetText(request.target().data(), request.target().size());
+    auto target = http::parseRequestTarget(targetText);
+    if (!target || target->form == http::TargetForm::Asterisk) return server::Handler::smallBodyLimit;
+    const RouteDecision decision = routeRequest({target->path, target->query, target->hasQuery}, site.assets);
+    const bool large = std::holds_alternative<route::Contacts>(decision) || std::holds_alternative<route::Selection>(decision);
+    // Only a request that may use the route gets to send that much.
+    if (!large || accessFor(site, request, *target, decision) != AccessDecision::Granted) {
+        return server::Handler::smallBodyLimit;
+    }
+    return std::holds_alternative<route::Contacts>(decision) ? notes::contactsBodyLimit : selectionBodyLimit;
+}
 
 http::Response handleRequest(const Site& site, const server::RequestHead& request, std::string_view body) {
     std::string_view targetText(request.target().data(), request.target().size());
@@ -102,13 +166,7 @@ http::Response handleRequest(const Site& site, const server::RequestHead& reques
     if (target->form != http::TargetForm::Asterisk) {
         decision = routeRequest({target->path, target->query, target->hasQuery}, site.assets);
     }
-    AccessDecision access = checkAccess(accessRequestOf(request, *target, decision), site.accessKey);
-    if (std::holds_alternative<access::Forbidden>(access)) return http::forbidden();
-    if (auto* accepted = std::get_if<access::KeyAccepted>(&access)) {
-        http::Response response = unstored(redirect(303, std::move(accepted->location)));
-        response.add("Set-Cookie", accessCookie(site.accessKey));
-        return response;
-    }
+    if (accessFor(site, request, *target, decision) == AccessDecision::Forbidden) return http::forbidden();
 
     if (target->form == http::TargetForm::Asterisk) {
         // "OPTIONS *" asks about the server as a whole; nothing else may use "*".
@@ -116,7 +174,7 @@ http::Response handleRequest(const Site& site, const server::RequestHead& reques
         return http::Response{};
     }
 
-    return std::visit(
+    http::Response response = std::visit(
         [&](auto&& chosen) -> http::Response {
             using Chosen = std::decay_t<decltype(chosen)>;
             if constexpr (std::is_same_v<Chosen, route::BadRequest>) {
@@ -124,10 +182,20 @@ http::Response handleRequest(const Site& site, const server::RequestHead& reques
             } else if constexpr (std::is_same_v<Chosen, route::Redirect>) {
                 return redirect(301, std::move(chosen.location));
             } else if constexpr (std::is_same_v<Chosen, route::Page>) {
-                auto snapshot = site.records->current();
-                http::Response response = unstored(prepared("text/html; charset=utf-8", snapshot->htmlContent()));
-                response.keepAlive = std::move(snapshot);
-                return response;
+                return unstored(prepared("text/html; charset=utf-8", site.shell));
+            } else if constexpr (std::is_same_v<Chosen, route::Session>) {
+                if (request.method() != beast::http::verb::post) {
+                    http::Response response = http::plainText(405, "405 Method Not Allowed\n");
+                    response.add("Allow", "POST");
+                    return response;
+                }
+                return sessionResponse(*site.tickets, site.accessKey, single(request, beast::http::field::authorization));
+            } else if constexpr (std::is_same_v<Chosen, route::PageData>) {
+                // Made for this answer: the body owns its text.
+                http::Response response;
+                response.add("Content-Type", "application/json; charset=utf-8");
+                response.body.emplace_back(withNotesState(site.records->current()->pageData(), site));
+                return unstored(std::move(response));
             } else if constexpr (std::is_same_v<Chosen, route::Records>) {
                 auto snapshot = site.records->current();
                 http::Response response = unstored(prepared("application/json; charset=utf-8", snapshot->recordsJSON()));
@@ -145,6 +213,12 @@ http::Response handleRequest(const Site& site, const server::RequestHead& reques
                 return notesResponse(site, request);
             } else if constexpr (std::is_same_v<Chosen, route::Note>) {
                 return noteResponse(site, request, chosen.filename, body);
+            } else if constexpr (std::is_same_v<Chosen, route::Contacts>) {
+                return contactsResponse(site, request, body);
+            } else if constexpr (std::is_same_v<Chosen, route::Selection>) {
+                return selectionResponse(site, request, body);
+            } else if constexpr (std::is_same_v<Chosen, route::Zip>) {
+                return archiveResponse(site, request, chosen.path);
             } else if constexpr (std::is_same_v<Chosen, route::Asset>) {
                 const page::Asset& asset = site.assets[chosen.index];
                 http::Response response = prepared(asset.contentType, asset.bytes);
@@ -152,18 +226,26 @@ http::Response handleRequest(const Site& site, const server::RequestHead& reques
                 return response;
             } else if constexpr (std::is_same_v<Chosen, route::Audio>) {
                 std::string_view query = target->hasQuery ? target->query : "";
-                http::Response response = serveStaticFile(chosen.path, fileRequestOf(request), query);
+                auto snapshot = site.records->current();
+                http::Response response = serveStaticFile(chosen.path, *snapshot, fileRequestOf(request), query);
                 if (response.status == 404) {
-                    if (auto real = site.realNames.find(chosen.path); real != site.realNames.end()) {
-                        response = serveStaticFile(real->second, fileRequestOf(request), query);
+                    const RealNames& realNames = snapshot->realNames();
+                    if (auto real = realNames.find(chosen.path); real != realNames.end()) {
+                        response = serveStaticFile(real->second, *snapshot, fileRequestOf(request), query);
                     }
                 }
                 return response;
+            } else if constexpr (std::is_same_v<Chosen, route::Play>) {
+                return serveConvertedFile(chosen.path, *site.records->current(), fileRequestOf(request));
+            } else if constexpr (std::is_same_v<Chosen, route::Peaks>) {
+                return serveWaveform(chosen.path, *site.records->current());
             } else {
                 return http::notFound();
             }
         },
         decision);
+    if (response.status >= 300 && response.status < 400 && response.status != 304) response = sentOn(std::move(response));
+    return response;
 }
 
 }  // namespace quellin::site

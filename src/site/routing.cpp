@@ -3,12 +3,15 @@
 #include "http/path_cleaning.hpp"
 #include "http/percent_encoding.hpp"
 #include "site/audio_route.hpp"
+#include "site/converted_file_handler.hpp"
+#include "site/redirect_location.hpp"
 
 namespace quellin::site {
 namespace {
 
 constexpr std::string_view assetPrefix = "/assets/";
 constexpr std::string_view notesPrefix = "/api/notes/";
+constexpr std::string_view zipPrefix = "/zip/";
 
 route::Redirect redirectTo(std::string_view decodedPath, const PathAndQuery& request) {
     std::string location = http::percentEncodePath(decodedPath);
@@ -16,7 +19,7 @@ route::Redirect redirectTo(std::string_view decodedPath, const PathAndQuery& req
         location += '?';
         location += request.rawQuery;
     }
-    return {std::move(location)};
+    return {withoutCredentials(location)};
 }
 
 }  // namespace
@@ -32,14 +35,30 @@ RouteDecision routeRequest(const PathAndQuery& request, std::span<const page::As
     if (path == "/api/records") return route::Records{};
     if (path == "/api/changes") return route::Changes{};
     if (path == "/api/record-columns") return route::RecordColumns{};
+    if (path == "/api/session") return route::Session{};
+    if (path == "/api/page-data") return route::PageData{};
     if (path == "/api/notes") return route::Notes{};
     if (path.starts_with(notesPrefix) && path.size() > notesPrefix.size())
         return route::Note{path.substr(notesPrefix.size())};
+    if (path == "/api/contacts") return route::Contacts{};
+    if (path == "/api/selection") return route::Selection{};
+    if (path.starts_with(zipPrefix) && path.size() > zipPrefix.size()) return route::Zip{path.substr(zipPrefix.size())};
     if (path == "/files") return redirectTo("/files/", request);
     if (path.starts_with(audioPrefix)) {
         auto file = audioFilePath(path, request.rawPath);
         if (!file) return route::NotFound{};
         return route::Audio{std::string(*file)};
+    }
+    for (const std::string_view prefix : {playPrefix, peaksPrefix}) {
+        if (!path.starts_with(prefix)) continue;
+        // The names the file route takes, under this prefix.
+        const std::string asFiles = std::string(audioPrefix) + path.substr(prefix.size());
+        if (!request.rawPath.starts_with(prefix)) return route::NotFound{};
+        const std::string rawAsFiles = std::string(audioPrefix) + std::string(request.rawPath.substr(prefix.size()));
+        auto file = audioFilePath(asFiles, rawAsFiles);
+        if (!file) return route::NotFound{};
+        if (prefix == playPrefix) return route::Play{std::string(*file)};
+        return route::Peaks{std::string(*file)};
     }
     if (path.starts_with(assetPrefix)) {
         for (std::size_t i = 0; i < assets.size(); ++i) {

@@ -5,12 +5,20 @@
 //   "/api/records"  exactly this path: the records as JSON
 //   "/api/changes"  exactly this path: what changed in the records
 //   "/api/record-columns"  exactly this path: the records as the page fetches them
+//   "/api/session"  exactly this path: a ticket traded for a session token
+//   "/api/page-data"  exactly this path: today, the records' version, the dashboard's figures
 //   "/api/notes"    exactly this path: every note of the folder
 //   "/api/notes/"   one recording's note, by its Filename
+//   "/api/contacts" exactly this path: the names given to numbers
+//   "/api/selection"  exactly this path: recordings chosen for one ZIP
+//   "/zip/"         a selection's ZIP, by its id and file name
 //   "/files/"       the audio route ("/files" alone is sent to "/files/")
 //   "/assets/"      the page's embedded libraries, by exact path
+//   "/play/"        a recording decoded to 16-bit PCM WAV, by the same names as "/files/"
+//   "/peaks/"       a recording's waveform as JSON, by the same names
 // Methods and the query play no part; matching is on the decoded, cleaned
-// path and case-sensitive.
+// path and case-sensitive. A redirect keeps the query but none of its
+// credentials ("s", "t", "key"), so no secret is sent back in Location.
 #include <cstddef>
 #include <span>
 #include <string>
@@ -29,6 +37,8 @@ struct Redirect {      // 301
 };
 struct Page {};
 struct Records {};
+struct Session {};
+struct PageData {};
 struct RecordColumns {};
 struct Changes {};
 struct Asset {
@@ -37,16 +47,28 @@ struct Asset {
 struct Audio {
     std::string path;  // decoded, below "/files/"
 };
+struct Play {  // a recording converted to 16-bit PCM WAV
+    std::string path;  // decoded, below "/play/"
+};
+struct Peaks {  // a recording's waveform
+    std::string path;  // decoded, below "/peaks/"
+};
 struct Notes {};
 struct Note {
     std::string filename;  // decoded, below "/api/notes/"
+};
+struct Contacts {};
+struct Selection {};
+struct Zip {
+    std::string path;  // decoded, below "/zip/": "<id>/<file name>.zip"
 };
 struct NotFound {};
 }  // namespace route
 
 using RouteDecision =
     std::variant<route::BadRequest, route::Redirect, route::Page, route::Records, route::RecordColumns, route::Changes, route::Asset,
-                 route::Audio, route::Notes, route::Note, route::NotFound>;
+                 route::Audio, route::Play, route::Peaks, route::Session, route::PageData, route::Notes,
+                 route::Note, route::Contacts, route::Selection, route::Zip, route::NotFound>;
 
 struct PathAndQuery {
     std::string_view rawPath;  // as written in the request, escapes included

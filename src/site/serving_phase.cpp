@@ -1,28 +1,31 @@
 #include "site/serving_phase.hpp"
 
-#include <chrono>
 #include <cstdlib>
 #include <exception>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <system_error>
 #include <thread>
 
 #include "calendar/local_display.hpp"
 #include "common/console.hpp"
+#include "common/wall_clock.hpp"
 #include "page/page.hpp"
 #include "platform/descriptor_limit.hpp"
-#include "platform/launcher.hpp"
 #include "platform/user_files.hpp"
-#include "platform/working_folder.hpp"
 #include "server/http_server.hpp"
 #include "server/listener.hpp"
 #include "server/port_selection.hpp"
 #include "site/access_key.hpp"
+#include "site/browser_opening.hpp"
 #include "site/folder_following.hpp"
-#include "site/real_names.hpp"
+#include "site/notes_opening.hpp"
+#include "site/page_address.hpp"
+#include "site/page_filling.hpp"
 #include "site/request_handler.hpp"
 #include "site/site.hpp"
+#include "site/ticket_lines.hpp"
 
 namespace quellin::site {
 namespace {
@@ -35,11 +38,6 @@ struct ServingState {
     SiteHandler handler{site};
 };
 
-std::int64_t nowInSeconds() {
-    auto now = std::chrono::system_clock::now().time_since_epoch();
-    return std::chrono::duration_cast<std::chrono::seconds>(now).count();
-}
-
 // PORT's value; a value that names no usable port is said so, not ignored.
 std::uint16_t portAskedFor() {
     const char* variable = std::getenv("PORT");
@@ -50,71 +48,67 @@ std::uint16_t portAskedFor() {
     return server::defaultPort;
 }
 
+// Whether QUELLIN_DEBUG (a comma-separated list) names `topic`.
+bool debugging(std::string_view topic) {
+    const char* variable = std::getenv("QUELLIN_DEBUG");
+    if (variable == nullptr) return false;
+    std::string_view topics = variable;
+    while (!topics.empty()) {
+        const std::size_t comma = topics.find(',');
+        if (topics.substr(0, comma) == topic) return true;
+        if (comma == std::string_view::npos) break;
+        topics.remove_prefix(comma + 1);
+    }
+    return false;
+}
+
 // The key kept in the user's configuration folder; when it cannot be kept,
 // a key for this run only, so the recordings stay private either way.
 Result<std::string> accessKeyFor(KeyRenewal renewal) {
     auto folder = platform::programFolder(platform::UserFolder::Config);
     auto kept = folder ? keptAccessKey(*folder, renewal) : std::unexpected(folder.error());
     if (kept) return kept;
-    writeLine(Stream::Err, "⚠️ Could not keep the access key, so the address works for this run only: " +
+    writeLine(Stream::Err, "⚠️ Could not keep the access key, so open pages keep working for this run only: " +
                                kept.error().message);
     return makeAccessKey();
 }
 
-// The browser asks for the page and then, at once, for its records in
+// The page asks for its first data and then, at once, for its records in
 // columns: both are made beside the start of serving rather than before it or
-// on those first requests. Without a thread, or without the memory, the first
-// requests make them.
-void preparePageAndColumns(std::shared_ptr<const RecordsSnapshot> snapshot) {
+// on those first requests. Without a thread the first requests make them;
+// without the memory the program ends with its one line (current_records.cpp).
+// `report` says when both are made, or left (QUELLIN_DEBUG=preparation).
+void preparePageDataAndColumns(std::shared_ptr<const RecordsSnapshot> snapshot, bool report) {
     try {
-        std::thread([snapshot = std::move(snapshot)] {
+        std::thread([snapshot = std::move(snapshot), report] {
             try {
-                snapshot->htmlContent();
+                snapshot->pageData();
                 snapshot->recordColumns();
+                if (report) writeLine(Stream::Err, "page and columns made");
             } catch (const std::exception&) {
                 // Left to the first request, which tries again.
             }
         }).detach();
     } catch (const std::system_error&) {
         // No thread: the first request makes them.
+        if (report) writeLine(Stream::Err, "page and columns left to the first requests");
     }
-}
-
-// The user's notes database. Without one (or with one that is damaged) the
-// viewer serves on with notes off; one of a newer program is read-only.
-void openNotes(Site& site) {
-    auto folder = platform::workingFolderPath();
-    auto data = platform::programFolder(platform::UserFolder::Data);
-    Result<std::unique_ptr<notes::NotesStore>> store = std::unexpected(Error{});
-    if (!folder) store = std::unexpected(folder.error());
-    else if (!data) store = std::unexpected(data.error());
-    else store = notes::NotesStore::open(*data + "/notes.db");
-    if (!store) {
-        site.notesUnavailable = store.error().message;
-        writeLine(Stream::Err, "⚠️ Notes are off: " + site.notesUnavailable);
-        return;
-    }
-    if (!(*store)->readOnlyReason().empty()) writeLine(Stream::Err, "⚠️ " + (*store)->readOnlyReason());
-    site.notes = std::move(*store);
-    site.notesFolder = std::move(*folder);
 }
 
 }  // namespace
 
 int runServingPhase(Catalogue& catalogue, const CommandLine& options) {
-    platform::raiseDescriptorLimit();
-    const std::size_t accepted = catalogue.records.size();
+    const auto descriptorLimit = platform::raiseDescriptorLimit();
+    const SharedRecords& records = catalogue.catalogue->records();
+    const std::size_t accepted = records->size();
     Site site;
     site.assets = page::assets();
     try {
-        std::string todayJalali = toShamsiDate(nowInSeconds());
-        site.realNames = realNamesOf(catalogue.records);
+        std::string todayJalali = toShamsiDate(wallClockSeconds());
         // Versions of another run never match this one's.
-        const auto firstVersion = static_cast<std::uint64_t>(
-            std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::system_clock::now().time_since_epoch())
-                .count());
-        site.records = std::make_shared<CurrentRecords>(page::pageTemplate(), std::move(catalogue.records),
-                                                        std::move(todayJalali), firstVersion);
+        const auto firstVersion = static_cast<std::uint64_t>(wallClockMilliseconds());
+        site.records = std::make_shared<CurrentRecords>(records, std::move(todayJalali), firstVersion);
+        site.shell = generateShell(page::pageTemplate());
     } catch (const std::exception& error) {
         // Nothing here can fail but memory running out.
         writeLine(Stream::Err, std::string("❌ Error generating JSON: ") + error.what());
@@ -142,21 +136,37 @@ int runServingPhase(Catalogue& catalogue, const CommandLine& options) {
         writeLine(Stream::Out, "port " + std::to_string(preferred) + " is busy; using " +
                                    std::to_string(state->listener.port));
     }
-    server::Acceptor& acceptor = server::startAccepting(state->listener, state->handler);
-    std::string address =
-        "http://127.0.0.1:" + std::to_string(state->listener.port) + "/?key=" + state->site.accessKey;
-    writeLine(Stream::Out, "🌐 Starting server at " + address);
-    preparePageAndColumns(state->site.records->current());
-    auto opened = platform::openBrowser(address);
-    if (opened) writeLine(Stream::Out, "✅ Opened in browser");
-    writeLine(Stream::Out, "\n✅ Processed " + std::to_string(accepted) + " of " +
-                               std::to_string(catalogue.filesFound) + " files successfully");
-    if (!opened) writeLine(Stream::Err, "⚠️ Could not open browser: " + opened.error().message);
-    if (options.watching == Watching::FollowChanges) {
-        startFollowingFolder(state->site.records, FolderWatch(options.depth, std::move(catalogue.files), catalogue.listedAt,
-                                                              std::move(catalogue.index),
-                                                              std::move(catalogue.otherEntries)));
+    server::ServerLimits limits;
+    limits.connections = server::connectionCapacity(descriptorLimit);
+    limits.reportConnectionEnds = debugging("connections");
+    server::Acceptor& acceptor = server::startAccepting(state->listener, state->handler, limits);
+    const std::uint16_t port = state->listener.port;
+    // One ticket for the printed address, another for the browser opened here.
+    auto printed = state->site.tickets->issue();
+    auto launched = printed ? state->site.tickets->issue() : printed;
+    if (!launched) {
+        writeLine(Stream::Err, "❌ Could not make an access ticket: " + launched.error().message);
+        return 1;
     }
+    writeLine(Stream::Out, "🌐 Starting server at " + pageAddress(port, *printed));
+    preparePageDataAndColumns(state->site.records->current(), debugging("preparation"));
+    startTicketLines(state->site.tickets, port);
+    // The launcher's end is waited for (a few seconds at most) before saying
+    // the page opened; serving does not wait for it.
+    auto announce = [address = pageAddress(port, *launched),
+                     processed = "\n✅ Processed " + std::to_string(accepted) + " of " +
+                                 std::to_string(catalogue.filesFound) + " files successfully"] {
+        auto opened = openBrowserAt(address);
+        if (opened) writeLine(Stream::Out, "✅ Opened in browser");
+        writeLine(Stream::Out, processed);
+        if (!opened) writeLine(Stream::Err, "⚠️ Could not open browser: " + opened.error().message);
+    };
+    try {
+        std::thread(announce).detach();
+    } catch (const std::system_error&) {
+        announce();  // no thread to spare: serving starts once the launcher has ended
+    }
+    if (options.watching == Watching::FollowChanges) startFollowingFolder(state->site.records, std::move(catalogue.catalogue));
 
     auto served = server::serveForever(acceptor);
     boost::system::error_code ignored;

@@ -46,6 +46,20 @@ std::uint16_t dosDate(const EntryTime& t) {
 
 }  // namespace
 
+Result<std::uint64_t> ZipWriter::plannedSize(const std::vector<PlannedEntry>& entries, ZipLimits limits) {
+    ZipWriter writer(limits);
+    for (const PlannedEntry& entry : entries) {
+        if (auto header = writer.beginEntry(entry.name, entry.size, {}); !header) return std::unexpected(header.error());
+        // The data's length, without reading it: the checksum is left at 0.
+        writer.dataSize_ = entry.size;
+        writer.offset_ += entry.size;
+        if (auto descriptor = writer.endEntry(); !descriptor) return std::unexpected(descriptor.error());
+    }
+    auto end = writer.finish();
+    if (!end) return std::unexpected(end.error());
+    return writer.size();
+}
+
 Result<std::string> ZipWriter::beginEntry(std::string_view name, std::uint64_t expectedSize, EntryTime modified) {
     if (finished_ || inEntry_) return fail("a ZIP entry was begun out of turn");
     if (name.empty() || name.size() > 0xFFFF) return fail("a ZIP entry's name must be 1 to 65,535 bytes long");

@@ -34,8 +34,19 @@ struct EntryTime {
     int year = 1980, month = 1, day = 1, hour = 0, minute = 0, second = 0;
 };
 
+// An entry's name and the length of its data, for planning an archive.
+struct PlannedEntry {
+    std::string_view name;
+    std::uint64_t size = 0;
+};
+
 class ZipWriter {
 public:
+    // The archive's exact length for these entries, in this order, before a
+    // byte of it is made (an answer announces it as its Content-Length).
+    // Checksums and times take fixed room, so only names and sizes count.
+    static Result<std::uint64_t> plannedSize(const std::vector<PlannedEntry>& entries, ZipLimits limits = {});
+
     explicit ZipWriter(ZipLimits limits = {}) : limits_(limits) {}
 
     // The entry's header. `expectedSize` decides whether its sizes are

@@ -120,6 +120,24 @@ test('a start in a folder whose recordings sit in sub-folders names the option t
     assert.equal(run.status, 0);
   }));
 
+test('a folder with recordings on top names the option when the sub-folders one level down hold more', async () => {
+  const hint = '⚠️ Sub-folders hold recordings: start with --recursive (-r) to list them too.';
+  const cases = [
+    [{ 'top.wav': infoLine, '2024/a.wav': infoLine, '2024/b.mp3': infoLine }, true],
+    [{ 'top.wav': infoLine, 'bad.wav': 'x', 'old/c.wav': infoLine }, true],
+    // Two levels down is not looked at: the hint stays cheap.
+    [{ 'top.wav': infoLine, '2024/07/a.wav': infoLine }, false],
+    [{ 'top.wav': infoLine, 'notes/readme.txt': '' }, false],
+  ];
+  for (const [files, hinted] of cases) {
+    await inFolder(files, async (dir) => {
+      const lines = await runCatalogueLines(dir);
+      const afterCount = lines.slice(lines.findIndex((line) => line.startsWith('📁 Found')) + 1).filter((line) => !line.startsWith('⚠️ Skipping'));
+      assert.equal(afterCount[0] === hint, hinted, JSON.stringify(Object.keys(files)));
+    });
+  }
+});
+
 test('with --recursive, paths below the folder are listed in byte order with "/" between the parts', () =>
   inFolder({ 'a-b.wav': 'x', 'a/b.wav': 'x', 'a.wav': 'x', 'a/a/z.mp3': 'x', 'B/c.wav': 'x' }, async (dir) => {
     const run = await runToEnd(dir, {}, ['--recursive']);

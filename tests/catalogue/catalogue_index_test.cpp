@@ -3,7 +3,8 @@
 #include <gtest/gtest.h>
 
 #include "catalogue/catalogue_index.hpp"
-#include "catalogue/indexed_extraction.hpp"
+#include "catalogue/extraction.hpp"
+#include "catalogue/file_settling.hpp"
 
 namespace quellin {
 namespace {
@@ -74,6 +75,35 @@ TEST(CatalogueIndexFormat, WhatIsWrittenComesBack) {
     EXPECT_EQ(decodeIndex(encodeIndex(empty)), empty);
 }
 
+// The bound a start puts on the index file before reading it holds every
+// index this program writes: here records whose every tag and field is far
+// longer than any recorder writes, in characters of one to four bytes, under
+// names of thousands of bytes.
+TEST(CatalogueIndexFormat, TheSizeBoundHoldsTheLongestEntries) {
+    for (const std::string_view unit : {"9", "\u06F9", "\u20AC", "\U0001F535"}) {
+        std::string huge;
+        while (huge.size() < 100'000) huge += unit;
+        const std::string text = "-Date : 1403/05/" + huge + " -Time : 01:30:" + huge + " -Duration : " +
+                                 std::string(5000, '9') + " s -Type : " + std::string(5000, 'A') + " -CID : " +
+                                 std::string(5000, '9') + " -Num : " + huge + "\n2024/07/25 22:00:00|Info|Card:" +
+                                 huge + "|Channel:" + huge + "|Number:" + huge + "\n";
+        CatalogueIndex index{"/home/" + huge.substr(0, 3000), 1, {}};
+        std::uint64_t nameBytes = 0;
+        const std::string longName = "b/" + std::string(4000, 'n') + ".wav";
+        for (const std::string& name : {std::string("a.wav"), longName, std::string("c.wav")}) {
+            auto record = recordFromText(text, name);
+            ASSERT_TRUE(record.has_value()) << unit;
+            index.entries.push_back({name, status(1ll << 60, {-(1ll << 60), 999999999}), std::move(record), {}});
+            nameBytes += name.size();
+        }
+        index.entries.push_back({"d.wav", status(0, {0, 0}), std::nullopt, "no valid metadata found"});
+        nameBytes += 5;
+        const std::uint64_t bound = indexBytesBound(index.folder, index.entries.size(), nameBytes);
+        EXPECT_LE(encodeIndex(index).size(), bound) << unit;
+        EXPECT_GT(encodeIndex(index).size(), bound / 100) << unit << ": a bound that says little";
+    }
+}
+
 TEST(CatalogueIndexFormat, NoCutOfAWholeIndexIsTaken) {
     const std::string bytes = encodeIndex(sampleIndex());
     for (std::size_t length = 0; length < bytes.size(); ++length)
@@ -133,20 +163,7 @@ TEST(CatalogueIndexFormat, AnyDifferenceInStatusMeansTheFileIsReadAgain) {
     }
 }
 
-TEST(CatalogueIndexFormat, OnlyFilesReadWholeAndSettledAreKept) {
-    const FileTime now{1700000100, 500000000};
-    std::vector<FileState> files(5);
-    files[0] = fileWithOutcome("old.wav", status(10, {1700000000, 1}), Record{});
-    files[1] = fileWithOutcome("fresh.wav", status(10, {1700000100, 450000000}), Record{});
-    files[2] = fileWithOutcome("empty.wav", status(10, {1700000000, 1}), fail("no valid metadata found"));
-    files[3] = fileWithOutcome("locked.wav", status(10, {1700000000, 1}), fail("failed to read file: open locked.wav: denied"));
-    files[4] = fileWithOutcome("gone.wav", std::nullopt, fail("failed to read file: open gone.wav: missing"));
-    const auto entries = indexEntries(files, now);
-    ASSERT_EQ(entries.size(), 2u);
-    EXPECT_EQ(entries[0].name, "old.wav");
-    EXPECT_EQ(entries[1].name, "empty.wav");
-    EXPECT_EQ(entries[1].skipReason, "no valid metadata found");
-
+TEST(CatalogueIndexFormat, AStatusTakenRightAfterAChangeIsNotTrusted) {
     // Whole seconds only: the file system may keep no finer times.
     const auto wholeSeconds = [](std::int64_t seconds) {
         return FileStatus{platform::FileType::Regular, 1, {seconds, 0}, {seconds, 0}, {1, 1}};

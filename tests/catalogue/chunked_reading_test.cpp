@@ -1,5 +1,6 @@
-// Files are read in pieces; whatever falls across the pieces' borders, the
-// record is the one the whole text gives.
+// Files are read in pieces, or looked at in pieces of a mapping; whatever
+// falls across the pieces' borders, the record is the one the whole text
+// gives, either way.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -26,17 +27,23 @@ protected:
     }
     void TearDown() override { fs::remove_all(folder_); }
 
-    // The record read from a file holding `content` must equal the record of
-    // the text itself (with the size the file has).
+    // The record read from a file holding `content`, either way, must equal
+    // the record of the text itself (with the size the file has).
     void expectSameAsWholeText(const std::string& content, const std::string& label) {
         const std::string name = (folder_ / "call.wav").string();
         std::ofstream(name, std::ios::binary | std::ios::trunc) << content;
-        const auto fromFile = extractDataFromFile(name);
         auto fromText = recordFromText(content, name);
-        ASSERT_EQ(fromFile.has_value(), fromText.has_value()) << label;
-        if (!fromText) return;
-        fromText->Size = static_cast<std::int64_t>(content.size());
-        EXPECT_EQ(encode(*fromFile), encode(*fromText)) << label;
+        if (fromText) fromText->Size = static_cast<std::int64_t>(content.size());
+        for (const ReadingWay way : {ReadingWay::Pieces, ReadingWay::Mapping}) {
+            const std::string what = label + (way == ReadingWay::Pieces ? ", read" : ", mapped");
+            ReadingCost cost;
+            const auto fromFile = extractDataFromFile(name, name, way, &cost);
+            EXPECT_EQ(cost.way, content.empty() ? ReadingWay::Pieces : way) << what;
+            ASSERT_EQ(fromFile.has_value(), fromText.has_value()) << what;
+            if (fromText) {
+                EXPECT_EQ(encode(*fromFile), encode(*fromText)) << what;
+            }
+        }
     }
 
     static std::string encode(const Record& r) {

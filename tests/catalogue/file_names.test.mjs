@@ -3,7 +3,7 @@
 // and the audio route. On Windows they pass through the system's UTF-16 names.
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
-import { makeFolder, removeFolder, runToEnd, startServer } from '../support/program.mjs';
+import { fetchFrom, makeFolder, removeFolder, runToEnd, startServer } from '../support/program.mjs';
 
 const infoLine = (channel) => `2024/07/25 22:00:00|Info|ServerName:SRV1|Card:2|Channel:${channel}\n`;
 
@@ -19,12 +19,12 @@ test('names beyond ASCII are listed in UTF-8 byte order, recorded and served', a
     const skipped = server.output.stdout.split('\n').filter((line) => line.startsWith('⚠️ Skipping'));
     assert.deepEqual(skipped, ['⚠️ Skipping خالی.wav: no valid metadata found']);
 
-    const response = await fetch(`${server.origin}/api/records`, { headers: { cookie: server.cookie } });
+    const response = await fetchFrom(server, '/api/records');
     const records = await response.json();
     // Equal timestamps: the catalogue's order among them is free, so compare sets.
     assert.deepEqual(records.map((record) => record.Filename).sort(byBytes), [...names].sort(byBytes));
     for (const name of names) {
-      const audio = await fetch(`${server.origin}/files/${encodeURIComponent(name)}`, { headers: { cookie: server.cookie } });
+      const audio = await fetchFrom(server, `/files/${encodeURIComponent(name)}`);
       assert.equal(audio.status, 200, name);
       assert.equal(await audio.text(), files[name], name);
     }

@@ -165,3 +165,23 @@ test('links to folders are followed once each, and a loop ends', { skip: onWindo
     removeFolder(other);
   }
 });
+
+test('a call still being recorded is neither listed nor reported until it has stayed unchanged for the settle time', () =>
+  serving({ 'a.wav': call('0911') }, [], async ({ dir, server, start }) => {
+    // A recorder that writes every 4 s, its tags at the end: the looks every
+    // 3 s see it change, then see it stay the same.
+    const path = join(dir, 'slow.wav');
+    writeFileSync(path, 'RIFF....WAVE\n');
+    for (let i = 0; i < 3; ++i) {
+      await sleep(4000);
+      appendFileSync(path, Buffer.alloc(4096, 1));
+      const changes = await json(server, `/api/changes?since=${start.version}`);
+      assert.equal(changes.version, start.version, JSON.stringify(changes));
+    }
+    appendFileSync(path, call('0933', 27));
+    const lastWrite = Date.now();
+    const changes = await changesUntil(server, start.version, (c) => c.added.length === 1);
+    assert.ok(Date.now() - lastWrite >= 10000 - 50, `read ${Date.now() - lastWrite} ms after the last write`);
+    assert.equal(changes.added[0].Size, 13 + 3 * 4096 + call('0933', 27).length);
+    assert.ok(!server.output.stdout.includes('Skipping slow.wav'), server.output.stdout);
+  }));

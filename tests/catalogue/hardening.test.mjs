@@ -7,7 +7,7 @@ import assert from 'node:assert/strict';
 import { spawn, spawnSync } from 'node:child_process';
 import { closeSync, mkdirSync, openSync, symlinkSync, writeFileSync, writeSync } from 'node:fs';
 import { join } from 'node:path';
-import { makeFolder, onWindows, playerPath, removeFolder, sanitizedBuild, startServer } from '../support/program.mjs';
+import { makeFolder, onWindows, playerPath, redeemTicket, removeFolder, sanitizedBuild, startServer } from '../support/program.mjs';
 import { get } from '../support/raw_http.mjs';
 
 const infoLine = (card, seconds = 0) =>
@@ -124,9 +124,10 @@ test('a recording larger than the memory the program may use is read in pieces',
     const server = await new Promise((resolveServer, reject) => {
       child.stdout.on('data', (d) => {
         stdout += d;
-        const match = stdout.match(/Starting server at http:\/\/127\.0\.0\.1:(\d+)\/\?key=([0-9a-f]+)/);
+        const match = stdout.match(/Starting server at http:\/\/127\.0\.0\.1:(\d+)\/#t=([0-9a-f]+)/);
         if (match && stdout.includes('files successfully\n')) {
-          resolveServer({ port: Number(match[1]), cookie: `quellin_key=${match[2]}` });
+          const address = { port: Number(match[1]), origin: `http://127.0.0.1:${match[1]}` };
+          redeemTicket(address, match[2]).then((token) => resolveServer({ ...address, token }), reject);
         }
       });
       child.on('close', (status) => reject(new Error(`exited with ${status}: ${stdout} ${stderr}`)));

@@ -7,7 +7,7 @@
 #include <random>
 #include <vector>
 
-#include "calendar/utf8.hpp"
+#include "text/utf8.hpp"
 
 namespace quellin {
 namespace {

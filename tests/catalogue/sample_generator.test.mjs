@@ -148,7 +148,7 @@ test('--help prints the usage and bad options say what is wrong', () => {
   const help = spawnSync(samplePath, ['--help'], { encoding: 'utf8' });
   assert.equal(help.status, 0);
   assert.match(help.stdout, /^usage: quellin-sample DIR/);
-  for (const option of ['--count', '--seconds', '--file-bytes', '--random-bytes', '--seed', '--now']) assert.ok(help.stdout.includes(option), option);
+  for (const option of ['--count', '--seconds', '--file-bytes', '--random-bytes', '--seed', '--now', '--codings']) assert.ok(help.stdout.includes(option), option);
   const bad = spawnSync(samplePath, ['--count', 'x'], { encoding: 'utf8' });
   assert.equal(bad.status, 2);
   assert.match(bad.stderr, /--count needs a number/);
@@ -166,6 +166,36 @@ test('--random-bytes gives files of random bytes with the metadata at the end', 
     const lines = await runCatalogueLines(out);
     const skipped = lines.filter((line) => line.startsWith('⚠️ Skipping'));
     assert.ok(skipped.length >= 1 && skipped.length <= 2, lines.join('\n'));
+  } finally {
+    removeFolder(dir);
+  }
+});
+
+test('--codings writes each coding in turn, with the metadata around the audio', async () => {
+  const { dir, out } = generate(['--count', '16', '--seconds', '2', '--codings', 'all', '--seed', '4']);
+  try {
+    // Format tags: PCM 16 and 8 bits, A-law, mu-law, IMA ADPCM, MS ADPCM, GSM 6.10; then MP3.
+    const expected = [[1, 16], [1, 8], [6, 8], [7, 8], [0x11, 4], [2, 4], [0x31, 0], 'mp3'];
+    const names = readdirSync(out).sort();
+    for (const [i, name] of names.entries()) {
+      if (i + 1 === 13) continue; // listed but not meant to play, as in every folder
+      const want = expected[i % expected.length];
+      const bytes = readFileSync(join(out, name));
+      if (want === 'mp3') {
+        assert.ok(name.endsWith('.mp3'), name);
+        assert.ok(bytes.includes(Buffer.from([0xff])), name);
+        continue;
+      }
+      const { format, chunks } = readWav(bytes);
+      assert.deepEqual([format.encoding, format.bits], want, name);
+      assert.equal(format.rate, 8000, name);
+      assert.equal(chunks.filter((chunk) => chunk.id === 'data').length, 1, name);
+    }
+    const lines = await runCatalogueLines(out);
+    assert.ok(lines.includes('📁 Found 16 audio files'), lines.join('\n'));
+    const bad = spawnSync(samplePath, [join(dir, 'x'), '--codings', 'g729'], { encoding: 'utf8' });
+    assert.equal(bad.status, 2);
+    assert.match(bad.stderr, /unknown coding g729/);
   } finally {
     removeFolder(dir);
   }

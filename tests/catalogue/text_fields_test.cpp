@@ -29,7 +29,8 @@ TEST(TrimSpace, RemovesUnicodeWhiteSpaceFromBothEnds) {
     for (const Case& c : cases) EXPECT_EQ(trimSpace(c.input), c.expected) << c.input;
 }
 
-TEST(CleanValue, KeepsPrintableAsciiAndTrims) {
+// What parseKV keeps of a value (cleanValueCut).
+TEST(ParseKV, ValuesKeepPrintableAsciiAndAreTrimmed) {
     struct Case {
         std::string input, expected;
     };
@@ -38,7 +39,11 @@ TEST(CleanValue, KeepsPrintableAsciiAndTrims) {
         {" a b ", "a b"}, {"", ""},           {"\t\r", ""}, {"a~\x7f", "a~"},
         {"\u00a0 5", "5"}, {"x\0y"s, "xy"},
     };
-    for (const Case& c : cases) EXPECT_EQ(cleanValue(c.input), c.expected) << c.input;
+    for (const Case& c : cases) {
+        const std::string field = "Key:" + c.input;
+        const std::string_view fields[] = {field};
+        EXPECT_EQ(parseKV(fields).get("Key"), c.expected) << c.input;
+    }
 }
 
 TEST(ParseKV, SplitsAtTheFirstColonAndKeepsKeysAsWritten) {

@@ -8,6 +8,7 @@
 #include <fstream>
 
 #include "catalogue/catalogue_run.hpp"
+#include "catalogue/disk_folder.hpp"
 #include "catalogue/extraction.hpp"
 #include "catalogue/scan_files.hpp"
 #include "support/in_temporary_folder.hpp"
@@ -33,7 +34,7 @@ TEST_F(WorkingFolder, ScanKeepsRecordingNamesInByteOrder) {
     fs::create_symlink("missing-target", "dangling.mp3");
     fs::create_symlink("archive.wav", "folder-link.wav");
 
-    const auto names = scanFiles();
+    const auto names = scanFiles(".");
     ASSERT_TRUE(names.has_value()) << names.error().message;
     const std::vector<std::string> expected{".mp3",     "B.wav",         "_.wav", "a.mp3",        "b.wav",
                                             "dangling.mp3", "folder-link.wav", "link.wav", "~.mp3", "\xd8\xa7.wav"};
@@ -49,7 +50,7 @@ TEST_F(WorkingFolder, ScanOfAFolderThatCannotBeListedFails) {
     if (child == 0) {
         if (::geteuid() == 0 && (::setgid(65534) != 0 || ::setuid(65534) != 0)) ::_exit(3);
         if (::chdir(folder_.c_str()) != 0) ::_exit(4);
-        const auto names = scanFiles();
+        const auto names = scanFiles(".");
         ::_exit(!names && names.error().message == "open .: Permission denied" ? 0 : 1);
     }
     int status = 0;
@@ -109,11 +110,14 @@ TEST_F(WorkingFolder, CatalogueRunOrdersRecordsNewestFirst) {
     write("e.wav", info("1969/07/20 20:17:40"));
     write("f.wav", info("2024/07/24 10:00:00"));
 
-    const auto catalogue = runCatalogue(CommandLine{});
+    // The folder named, not the working one: the run reads no other.
+    DiskFolder folder(folder_.string());
+    fs::current_path(fs::temp_directory_path());
+    const auto catalogue = runCatalogue(CommandLine{}, folder, std::nullopt);
     ASSERT_TRUE(catalogue.has_value());
     EXPECT_EQ(catalogue->filesFound, 6u);
     std::vector<std::string> order;
-    for (const Record& record : catalogue->records) order.push_back(record.Filename);
+    for (const Record& record : *catalogue->catalogue->records()) order.push_back(record.Filename);
     EXPECT_EQ(order, (std::vector<std::string>{"c.wav", "a.wav", "f.wav", "b.wav", "e.wav"}));
 }
 

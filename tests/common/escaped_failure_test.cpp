@@ -4,6 +4,7 @@
 
 #include <cstdio>
 #include <initializer_list>
+#include <mutex>
 #include <new>
 #include <stdexcept>
 #include <string>
@@ -62,6 +63,27 @@ TEST(EscapedFailureDeathTest, TheHookRunsBeforeTheEnd) {
             std::terminate();
         },
         testing::ExitedWithCode(1), "^\u274C unexpected failure\nheld\n$");
+}
+
+// Where nothing may be thrown on (inside std::call_once), a failure is ended
+// where it is caught, with the same line and the hook.
+TEST(EscapedFailureDeathTest, AFailureEndedWhereItIsCaughtGivesTheSameLine) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            reportEscapesOnTerminate([] { std::fputs("held\n", stderr); });
+            std::once_flag once;
+            std::thread([&once] {
+                std::call_once(once, [] {
+                    try {
+                        throw std::bad_alloc();
+                    } catch (...) {
+                        endOnEscapedFailure(std::current_exception());
+                    }
+                });
+            }).join();
+        },
+        testing::ExitedWithCode(1), "^\u274C out of memory\nheld\n$");
 }
 
 }  // namespace

@@ -1,4 +1,4 @@
-// Faults found by fuzzing the web module, kept as regression cases.
+// Faults found by fuzzing the HTTP pieces, kept as regression cases.
 #include <gtest/gtest.h>
 
 #include <cstdint>

@@ -5,36 +5,6 @@
 namespace quellin::notes {
 namespace {
 
-TEST(PageWrite, OnlyJsonFromThePageItselfWithinTheLimitIsTaken) {
-    struct Case {
-        const char* what;
-        WriteRequest request;
-        int status;  // 0: taken
-    };
-    const auto json = std::optional<std::string_view>("application/json");
-    const Case cases[] = {
-        {"fetch metadata says same origin", {"same-origin", std::nullopt, json, 4321, 20}, 0},
-        {"no fetch metadata, our origin", {std::nullopt, "http://127.0.0.1:4321", "Application/JSON; charset=utf-8", 4321, 20}, 0},
-        {"no fetch metadata, localhost", {std::nullopt, "http://localhost:4321", json, 4321, 20}, 0},
-        {"at the limit", {"same-origin", std::nullopt, json, 4321, noteBodyLimit}, 0},
-        {"another site", {"cross-site", "http://127.0.0.1:4321", json, 4321, 20}, 403},
-        {"same site, other port", {"same-site", std::nullopt, json, 4321, 20}, 403},
-        {"typed address or bookmark", {"none", std::nullopt, json, 4321, 20}, 403},
-        {"no fetch metadata, another origin", {std::nullopt, "http://127.0.0.1:9999", json, 4321, 20}, 403},
-        {"no fetch metadata, no origin", {std::nullopt, std::nullopt, json, 4321, 20}, 403},
-        {"a form's type", {"same-origin", std::nullopt, "text/plain", 4321, 20}, 400},
-        {"no type", {"same-origin", std::nullopt, std::nullopt, 4321, 20}, 400},
-        {"over the limit", {"same-origin", std::nullopt, json, 4321, noteBodyLimit + 1}, 400},
-    };
-    for (const Case& c : cases) {
-        auto refusal = checkPageWrite(c.request);
-        EXPECT_EQ(refusal ? refusal->status : 0, c.status) << c.what;
-        if (refusal) {
-            EXPECT_FALSE(refusal->message.empty()) << c.what;
-        }
-    }
-}
-
 TEST(NoteBody, ReadsTextAndFlagWithEveryEscape) {
     auto note = parseNoteBody(R"( {"flag": "\u0645\u0647\u0645", "other": [1, {"x": null}, true, -2.5e3],
                                    "text": "line \"one\"\n\ud83d\udcde tab\t\\ /\/ پیگیری"} )");

@@ -2,45 +2,48 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <sstream>
+
+#include "notes/json_reader.hpp"
+
 namespace quellin::notes {
 namespace {
 
-struct Case {
-    const char* written;
-    const char* normalised;
-};
-
-TEST(PhoneNumber, EveryCommonWritingOfOneNumberMatches) {
-    const Case cases[] = {
-        {"09123456789", "09123456789"},
-        {"0912 345 6789", "09123456789"},
-        {"0912-345-6789", "09123456789"},
-        {"(0912) 345-6789", "09123456789"},
-        {"+989123456789", "09123456789"},
-        {"+98 912 345 6789", "09123456789"},
-        {"+98 (0) 912 345 6789", "09123456789"},
-        {"00989123456789", "09123456789"},
-        {"989123456789", "09123456789"},
-        {"9123456789", "09123456789"},  // a spreadsheet dropped the 0
-        {"۰۹۱۲۳۴۵۶۷۸۹", "09123456789"},
-        {"٠٩١٢٣٤٥٦٧٨٩", "09123456789"},
-        {"۰۹۱۲ ۳۴۵ ۶۷۸۹", "09123456789"},
-        {"\u200E+98\u00A0912\u2013345\u20116789\u200F", "09123456789"},  // marks, no-break space, dashes
-        {"'09123456789", "09123456789"},
-        {"021-8888 7777", "02188887777"},
-        {"2188887777", "02188887777"},
-        {"+44 20 7946 0000", "00442079460000"},
-        {"0044 20 7946 0000", "00442079460000"},
-        {"101", "101"},  // an extension stays as it is
-        {"۲۰۵", "205"},
-    };
-    for (const Case& c : cases) EXPECT_EQ(normalisePhoneNumber(c.written), c.normalised) << c.written;
+// phone_numbers.json: {"about": ..., "cases": [[written, normalised], ...]},
+// the table the page's copy of the rule is tested with too.
+TEST(PhoneNumber, EveryWritingInTheSharedTableGivesItsForm) {
+    std::ifstream file(QUELLIN_TESTS_DIR "/notes/phone_numbers.json", std::ios::binary);
+    ASSERT_TRUE(file) << "phone_numbers.json";
+    std::stringstream text;
+    text << file.rdbuf();
+    const std::string json = text.str();
+    JsonReader reader(json, "the table");
+    ASSERT_TRUE(reader.take('{'));
+    std::size_t cases = 0;
+    do {
+        auto key = reader.string();
+        ASSERT_TRUE(key && reader.take(':'));
+        if (*key != "cases") {
+            ASSERT_TRUE(reader.skipValue());
+            continue;
+        }
+        ASSERT_TRUE(reader.take('['));
+        do {
+            ASSERT_TRUE(reader.take('['));
+            auto written = reader.string();
+            ASSERT_TRUE(written && reader.take(','));
+            auto normalised = reader.string();
+            ASSERT_TRUE(normalised && reader.take(']'));
+            EXPECT_EQ(normalisePhoneNumber(*written), *normalised) << *written;
+            ++cases;
+        } while (reader.take(','));
+        ASSERT_TRUE(reader.take(']'));
+    } while (reader.take(','));
+    EXPECT_GT(cases, 20U);
 }
 
-TEST(PhoneNumber, TextThatIsNoNumberGivesNothing) {
-    for (const char* text : {"", "   ", "-", "+", "Unknown", "0912 345 6789 x", "ناشناس", "+98", "0912+345", "\xFF"})
-        EXPECT_EQ(normalisePhoneNumber(text), "") << text;
-}
+TEST(PhoneNumber, BytesThatAreNotUtf8AreNoNumber) { EXPECT_EQ(normalisePhoneNumber("0912\xFF"), ""); }
 
 }  // namespace
 }  // namespace quellin::notes

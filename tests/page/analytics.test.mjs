@@ -3,7 +3,7 @@
 // settings, rebuilding on every visit, and the batched drawing of many bars.
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
-import { openPage, screenshot, assertNoProblems, servePage } from './support/browser.mjs';
+import { openPage, screenshot, assertNoProblems, servePage, pageAddress } from './support/browser.mjs';
 import { wav, metadata, persian } from './support/recordings.mjs';
 
 // An exact file size; the WAV writer only makes even ones, so an odd size
@@ -56,7 +56,7 @@ function analyticsCharts(page) {
 }
 
 test('chart data: channel order and labels, direction slices, dates and sizes in KB', async () => {
-  const { page, context, problems } = await openPage(browser, server.url);
+  const { page, context, problems } = await openPage(browser, await pageAddress(server));
   assert.equal(await page.evaluate(() => charts.size), undefined, 'nothing is drawn before the first visit');
   await page.click('nav [data-page="analytics"]');
   const got = await analyticsCharts(page);
@@ -108,7 +108,7 @@ test('chart data: channel order and labels, direction slices, dates and sizes in
 });
 
 test('chart settings', async () => {
-  const { page, context, problems } = await openPage(browser, server.url);
+  const { page, context, problems } = await openPage(browser, await pageAddress(server));
   await page.click('nav [data-page="analytics"]');
   const settings = await page.evaluate(() => {
     const axes = (chart) => ({
@@ -151,14 +151,14 @@ test('chart settings', async () => {
     dir: [0, '60%', 'bottom', 12, true, 16, true, false],
   });
   // Each chart fills its 18 rem box.
-  const heights = await page.$$eval('#page-analytics canvas', (list) => list.map((c) => c.getBoundingClientRect().height));
+  const heights = await page.$$eval('#analytics-part-charts canvas', (list) => list.map((c) => c.getBoundingClientRect().height));
   assert.deepEqual(heights, [288, 288, 288, 288]);
   assertNoProblems(problems);
   await context.close();
 });
 
 test('each visit destroys the four charts and builds new ones on the same canvases', async () => {
-  const { page, context, problems } = await openPage(browser, server.url);
+  const { page, context, problems } = await openPage(browser, await pageAddress(server));
   await page.click('nav [data-page="analytics"]');
   await page.evaluate(() => {
     window.firstCharts = { ...charts };
@@ -180,14 +180,14 @@ test('each visit destroys the four charts and builds new ones on the same canvas
     }), canvases
   );
   for (const row of check) assert.deepEqual(row.slice(1), [true, true, true, true], row[0]);
-  // Two dashboard charts and four analytics charts, no more.
-  assert.equal(await page.evaluate(() => Object.keys(Chart.instances).length), 6);
+  // Two dashboard charts and five analytics charts, no more.
+  assert.equal(await page.evaluate(() => Object.keys(Chart.instances).length), 7);
   assert.deepEqual((await analyticsCharts(page)).size.values, [0, 1, 1, 2, 4, 3]);
   await page.waitForTimeout(1500); // the small charts animate in
   await screenshot(page, 'analytics-1280');
   await context.close();
 
-  const narrow = await openPage(browser, server.url, { width: 390, height: 844 });
+  const narrow = await openPage(browser, await pageAddress(server), { width: 390, height: 844 });
   await narrow.page.click('#menu-toggle');
   await narrow.page.click('nav [data-page="analytics"]');
   await narrow.page.waitForTimeout(1500);
@@ -198,7 +198,7 @@ test('each visit destroys the four charts and builds new ones on the same canvas
 });
 
 test('many bars are filled in batches that look like the library drawing each bar', async () => {
-  const { page, context, problems } = await openPage(browser, server.url);
+  const { page, context, problems } = await openPage(browser, await pageAddress(server));
   const result = await page.evaluate(() => {
     const draw = (plugins, colours) => {
       const box = document.createElement('div');
@@ -253,7 +253,7 @@ test('many bars are filled in batches that look like the library drawing each ba
 });
 
 test('with many records the size chart lays out every bar as the library does on its own', async () => {
-  const { page, context, problems } = await openPage(browser, server.url);
+  const { page, context, problems } = await openPage(browser, await pageAddress(server));
   const result = await page.evaluate(() => {
     const geometry = (chart) =>
       chart.getDatasetMeta(0).data.map((bar) => [bar.x, bar.y, bar.base, bar.width, bar.height].map((v) => Math.round(v * 1000)));

@@ -3,7 +3,7 @@
 // across when there are many; and the Persian labels and totals around them.
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
-import { openPage, assertNoProblems, servePage } from './support/browser.mjs';
+import { openPage, assertNoProblems, servePage, pageAddress } from './support/browser.mjs';
 import { wav, metadata } from './support/recordings.mjs';
 
 // Twelve channels: ten of one server that share the bar label "Srv 1", and
@@ -47,10 +47,11 @@ function readChart(page, key, axis, index) {
   );
 }
 
-const persianNumber = /^[۰-۹٬.]+$/;
+// Persian digits, thousands separator and decimal separator: no Latin point.
+const persianNumber = /^[۰-۹٬٫]+$/;
 
 test('count axes step by whole numbers and every axis and tooltip writes Persian digits', async () => {
-  const { page, context, problems } = await openPage(browser, server.url);
+  const { page, context, problems } = await openPage(browser, await pageAddress(server));
   const volume = await readChart(page, 'volume', 'y', 0);
   assert.ok(volume.ticks.length > 1);
   for (const [value, label] of volume.ticks) {
@@ -83,7 +84,7 @@ test('count axes step by whole numbers and every axis and tooltip writes Persian
 });
 
 test('the channel chart names each bar\'s full channel and lies across with many channels', async () => {
-  const { page, context, problems } = await openPage(browser, server.url);
+  const { page, context, problems } = await openPage(browser, await pageAddress(server));
   await page.click('nav [data-page="analytics"]');
   // Bars: 3, 7, then the ten "Srv 1" channels in order of appearance.
   const third = await readChart(page, 'channelPerf', 'x', 2);
@@ -131,7 +132,7 @@ test('the channel chart names each bar\'s full channel and lies across with many
 });
 
 test('Persian labels take the zero-width non-joiner; the view-all arrow points ahead in right-to-left text', async () => {
-  const { page, context, problems } = await openPage(browser, server.url);
+  const { page, context, problems } = await openPage(browser, await pageAddress(server));
   const texts = await page.evaluate(() => document.body.innerText);
   for (const word of ['ضبط‌ها', 'فایل‌ها', 'کانال‌های فعال', 'تماس‌گیرنده', 'مشاهده همه ←']) {
     assert.ok(texts.includes(word), word);
@@ -143,7 +144,7 @@ test('Persian labels take the zero-width non-joiner; the view-all arrow points a
   assert.ok(options.includes('همه کانال‌ها') && options.includes('همه وضعیت‌ها'));
   // Totals above 999 carry the Persian thousands separator.
   const grouped = await page.evaluate(() => [toFarsiGrouped(999), toFarsiGrouped(1000), toFarsiGrouped(1234567), formatTotalSize(5 * 1048576 * 1024), formatTotalSize(1048576)]);
-  assert.deepEqual(grouped, ['۹۹۹', '۱٬۰۰۰', '۱٬۲۳۴٬۵۶۷', '۵٬۱۲۰.۰ MB', '۱.۰ MB']);
+  assert.deepEqual(grouped, ['۹۹۹', '۱٬۰۰۰', '۱٬۲۳۴٬۵۶۷', '۵٬۱۲۰٫۰ MB', '۱٫۰ MB']);
   // Latest rows name their record for the player's playing mark.
   assert.deepEqual(await page.$$eval('#recent-table tr', (rows) => rows.map((r) => r.dataset.record)), ['0', '1', '2', '3', '4', '5']);
   assertNoProblems(problems);

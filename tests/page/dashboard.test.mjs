@@ -4,7 +4,7 @@
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
 import { makeFolder, removeFolder, startServer } from '../support/program.mjs';
-import { launchBrowser, openPage, screenshot, assertNoProblems } from './support/browser.mjs';
+import { launchBrowser, openPage, screenshot, assertNoProblems, pageAddress } from './support/browser.mjs';
 import { wav, metadata, eventTime, persian } from './support/recordings.mjs';
 
 const MARKUP_CHANNEL = `<b>x</b>&"'`;
@@ -70,17 +70,17 @@ function recentEntries(page) {
 }
 
 test('the totals count records, bytes, channels and calls of today', async () => {
-  const { page, problems, context } = await openPage(browser, server.url);
+  const { page, problems, context } = await openPage(browser, await pageAddress(server));
   const totals = await page.evaluate(() =>
     ['stat-total', 'stat-storage', 'stat-channels', 'stat-today'].map((id) => document.getElementById(id).textContent));
   // Channels: "1", the markup text, the empty channel, "X", "Y", "Z".
-  assert.deepEqual(totals, ['۸', '۳.۰ MB', '۶', '۲']);
+  assert.deepEqual(totals, ['۸', '۳٫۰ MB', '۶', '۲']);
   assertNoProblems(problems);
   await context.close();
 });
 
 test('the latest six recordings show as rows and cards, values as plain text', async () => {
-  const { page, problems, context } = await openPage(browser, server.url);
+  const { page, problems, context } = await openPage(browser, await pageAddress(server));
   const today = await page.evaluate(() => TODAY_JALALI);
   const timeOf = async (index) => page.evaluate((i) => RECORDS[i].Time, index);
   const [timeA, timeB] = [await timeOf(0), await timeOf(1)];
@@ -109,7 +109,7 @@ test('the latest six recordings show as rows and cards, values as plain text', a
 });
 
 test('the card list replaces the table below 1024 px', async () => {
-  const { page, problems, context } = await openPage(browser, server.url, { width: 390, height: 844 });
+  const { page, problems, context } = await openPage(browser, await pageAddress(server), { width: 390, height: 844 });
   await screenshotWhole(page, 'dashboard-390');
   assert.equal(await page.isVisible('#recent-table'), false);
   assert.equal(await page.locator('#recent-cards > div').first().isVisible(), true);
@@ -119,7 +119,7 @@ test('the card list replaces the table below 1024 px', async () => {
   assertNoProblems(problems);
   await context.close();
 
-  const wide = await openPage(browser, server.url, { width: 1280 });
+  const wide = await openPage(browser, await pageAddress(server), { width: 1280 });
   assert.equal(await wide.page.isVisible('#recent-table tr'), true);
   assert.equal(await wide.page.isVisible('#recent-cards'), false);
   await screenshotWhole(wide.page, 'dashboard-1280');
@@ -127,7 +127,7 @@ test('the card list replaces the table below 1024 px', async () => {
 });
 
 test('the charts receive calls per date and per direction', async () => {
-  const { page, problems, context } = await openPage(browser, server.url);
+  const { page, problems, context } = await openPage(browser, await pageAddress(server));
   const today = await page.evaluate(() => TODAY_JALALI);
   const chartData = () => page.evaluate(() => {
     const values = (chart) => chart.data.datasets[0].data.map((point) => (typeof point === 'object' ? point.y : point));
@@ -210,7 +210,7 @@ test('a folder of one recording gives one entry and a chart of one point', async
   });
   const one = await startServer(single);
   try {
-    const { page, problems, context } = await openPage(browser, one.url);
+    const { page, problems, context } = await openPage(browser, await pageAddress(one));
     const view = await page.evaluate(() => ({
       totals: ['stat-total', 'stat-storage', 'stat-channels', 'stat-today'].map((id) => document.getElementById(id).textContent),
       rows: document.querySelectorAll('#recent-table tr').length,

@@ -4,7 +4,7 @@
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import { readFileSync } from 'node:fs';
-import { openPage, openRecordingsView, assertNoProblems, servePage, goToPage, reloadPage } from './support/browser.mjs';
+import { openPage, openRecordingsView, assertNoProblems, servePage, goToPage, reloadPage, pageAddress } from './support/browser.mjs';
 import { wav, metadata, eventTime, persian } from './support/recordings.mjs';
 
 // 30 recordings, newest first: record i is RECORDS[i]. Records 0-2 are from
@@ -41,7 +41,7 @@ let server;
 let browser;
 servePage(files, (made) => ({ folder, server, browser } = made));
 
-const openRecordings = (options) => openRecordingsView(browser, server.url, options);
+const openRecordings = async (options) => openRecordingsView(browser, await pageAddress(server), options);
 
 // The positions in RECORDS of the filtered list, in its order.
 function shown(page) {
@@ -103,7 +103,7 @@ test('search treats Persian, Arabic-Indic and Latin digits, and Arabic and Persi
 });
 
 test('a page change and a change of view show the top of the list', async () => {
-  const { page, context, problems } = await openPage(browser, server.url, { width: 1280, height: 500 });
+  const { page, context, problems } = await openPage(browser, await pageAddress(server), { width: 1280, height: 500 });
   const scrollTop = () => page.evaluate(() => document.querySelector('main').scrollTop);
   const toBottom = () => page.evaluate(() => {
     const main = document.querySelector('main');
@@ -166,21 +166,18 @@ test('date range: presets from today, a chosen range, and the other filters with
   await page.click('#rec-date-from');
   await page.waitForSelector('jdp-container .jdp-btn-today', { state: 'visible' });
   await page.click('jdp-container .jdp-btn-today');
-  assert.equal(await page.inputValue('#rec-date-from'), normalize(await page.evaluate(() => currentToday())));
+  // Written in Persian digits, as the page writes every number.
+  assert.equal(await page.inputValue('#rec-date-from'), await page.evaluate(() => currentToday()));
   assert.deepEqual(await shown(page), [0, 1, 2]);
   assertNoProblems(problems);
   await context.close();
 });
 
-function normalize(text) {
-  return text.replace(/[۰-۹]/g, (d) => String('۰۱۲۳۴۵۶۷۸۹'.indexOf(d)));
-}
-
 test('today follows the browser\'s clock past midnight, in the dashboard and the date presets', async () => {
   const context = await browser.newContext({ viewport: { width: 1280, height: 900 } });
   const page = await context.newPage();
   await page.clock.install({ time: localNoon(0, 0) });
-  await goToPage(page, server.url);
+  await goToPage(page, await pageAddress(server));
   await page.clock.runFor(1000);
   assert.equal(await page.textContent('#stat-today'), '۳');
   await page.click('nav [data-page="recordings"]');
@@ -196,7 +193,7 @@ test('today follows the browser\'s clock past midnight, in the dashboard and the
 });
 
 test('the browser\'s Jalali dates agree with the server\'s conversion', async () => {
-  const { page, context, problems } = await openPage(browser, server.url);
+  const { page, context, problems } = await openPage(browser, await pageAddress(server));
   const cases = [
     [[2024, 3, 19], '1402/12/29'],
     [[2024, 3, 20], '1403/01/01'],
@@ -315,7 +312,7 @@ test('the view, the filters, the sort and the page live in the address', async (
   assert.deepEqual(await listState(), filtered);
   // A browser of its own first needs the key; the list part of the address
   // survives the exchange of the key for the cookie.
-  const other = await openPage(browser, server.url + new URL(address).hash);
+  const other = await openPage(browser, await pageAddress(server, new URL(address).hash));
   assert.deepEqual(await other.page.evaluate(() => [currentPage, filteredRecordings.length, document.getElementById('rec-sort').value]), ['recordings', 5, 'size:asc']);
   await other.context.close();
 
@@ -341,7 +338,7 @@ test('the view, the filters, the sort and the page live in the address', async (
   assert.equal((await listState()).view, 'analytics');
 
   // An address with a page past the end shows the last page.
-  const far = await openPage(browser, server.url + '#recordings?page=40');
+  const far = await openPage(browser, await pageAddress(server, '#recordings?page=40'));
   assert.deepEqual(await far.page.evaluate(() => [currentPage, currentRecPage]), ['recordings', 2]);
   await far.context.close();
   assertNoProblems(problems);

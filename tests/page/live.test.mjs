@@ -6,7 +6,7 @@ import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import { rmSync, writeFileSync } from 'node:fs';
 import { join } from 'node:path';
-import { openPage, assertNoProblems, servePage } from './support/browser.mjs';
+import { openPage, assertNoProblems, servePage, pageAddress } from './support/browser.mjs';
 import { fetchFrom } from '../support/program.mjs';
 import { wav, metadata, persian } from './support/recordings.mjs';
 
@@ -47,7 +47,7 @@ function shownNames(page, selector) {
 }
 
 test('a new recording appears and a removed one goes while another plays on', async () => {
-  const { page, problems } = await openPage(browser, server.url);
+  const { page, problems } = await openPage(browser, await pageAddress(server));
   await collectNotices(page);
   await page.evaluate(() => openPlayer(RECORDS.findIndex((r) => r.Filename === 'long.wav')));
   await page.waitForFunction(() => playerTotal > 0);
@@ -63,7 +63,7 @@ test('a new recording appears and a removed one goes while another plays on', as
   assert.equal(await page.textContent('#stat-total'), persian(16));
   assert.equal(await page.textContent('#stat-channels'), persian(3));
   assert.deepEqual((await shownNames(page, '#recent-table')).slice(0, 2), ['new.wav', 'long.wav']);
-  assert.ok((await page.evaluate(() => window.noticesSeen)).includes('۱ ضبط جدید رسید'));
+  assert.ok((await page.evaluate(() => window.noticesSeen)).includes('۱ ضبط جدید رسید؛ در ابتدای فهرست ضبط‌ها (جدیدترین اول)'));
 
   // The playing recording plays on from where it was, its row still marked.
   const before = await page.evaluate(() => currentAudio.currentTime);
@@ -92,7 +92,7 @@ test('a new recording appears and a removed one goes while another plays on', as
 });
 
 test('the playlist plays on, and a user on page two stays on it', async () => {
-  const { page, problems } = await openPage(browser, server.url + '#recordings?page=2');
+  const { page, problems } = await openPage(browser, await pageAddress(server, '#recordings?page=2'));
   await collectNotices(page);
   assert.equal(await page.evaluate(() => currentRecPage), 1);
   const firstBefore = (await shownNames(page, '#recordings-table'))[0];
@@ -117,7 +117,7 @@ test('the playlist plays on, and a user on page two stays on it', async () => {
   const names = await shownNames(page, '#recordings-table');
   assert.equal(names.indexOf(firstBefore), 2);
   assert.match(await page.textContent('#rec-count'), new RegExp(`^نمایش ${persian(13)}–${persian(18)} از ${persian(18)}$`));
-  assert.ok((await page.evaluate(() => window.noticesSeen)).includes('۲ ضبط جدید رسید'));
+  assert.ok((await page.evaluate(() => window.noticesSeen)).includes('۲ ضبط جدید رسید؛ در ابتدای فهرست ضبط‌ها (جدیدترین اول)'));
   // The playlist plays on, and its item is the record marked as playing.
   const before = await page.evaluate(() => plAudio.currentTime);
   await page.waitForFunction((t) => plAudio.currentTime > t + 0.3, before);
@@ -132,7 +132,7 @@ test('the playlist plays on, and a user on page two stays on it', async () => {
 });
 
 test('recordings of the same time that arrive stand in the order the server gives them', async () => {
-  const { page, problems } = await openPage(browser, server.url);
+  const { page, problems } = await openPage(browser, await pageAddress(server));
   // U+FF5E comes before U+1F600 in the byte order of UTF-8, which the server
   // orders names by, and after it in the order of UTF-16 units.
   const names = ['tie-\u{1F600}.wav', 'tie-\uFF5E.wav'];

@@ -6,7 +6,7 @@ import assert from 'node:assert/strict';
 import { readFileSync, rmSync } from 'node:fs';
 import { join } from 'node:path';
 import { makeFolder, removeFolder, startServer } from '../support/program.mjs';
-import { launchBrowser, openPage, screenshot, assertNoProblems, goToPage, reloadPage } from './support/browser.mjs';
+import { launchBrowser, openPage, screenshot, assertNoProblems, goToPage, reloadPage, pageAddress } from './support/browser.mjs';
 import { wav, metadata, persian } from './support/recordings.mjs';
 import { foreignCodecWav, cutShortWav } from './support/unplayable.mjs';
 
@@ -72,7 +72,7 @@ function player(page) {
 }
 
 test('opening fills the details and takes the length from the audio element', async () => {
-  const { page, problems, context } = await openPage(browser, server.url);
+  const { page, problems, context } = await openPage(browser, await pageAddress(server));
   const cells = () => page.evaluate(() =>
     ['player-title', 'player-caller', 'player-called', 'player-date', 'player-time', 'player-channel', 'player-dir', 'player-duration', 'player-size']
       .map((id) => document.getElementById(id).textContent));
@@ -104,7 +104,7 @@ test('opening fills the details and takes the length from the audio element', as
 });
 
 test('a click on the bar seeks, the skips stay within the recording, and nothing starts playing', async () => {
-  const { page, problems, context } = await openPage(browser, server.url);
+  const { page, problems, context } = await openPage(browser, await pageAddress(server));
   await openLoaded(page, 'long.wav');
   const bar = await page.locator('#progress-bar').boundingBox();
   // The window runs left to right: a quarter of the bar from its left end.
@@ -130,7 +130,7 @@ test('a click on the bar seeks, the skips stay within the recording, and nothing
 });
 
 test('the play button plays and stops, rewinding to the start', async () => {
-  const { page, problems, context } = await openPage(browser, server.url);
+  const { page, problems, context } = await openPage(browser, await pageAddress(server));
   await openLoaded(page, 'long.wav');
   await page.click('#play-btn');
   await page.waitForFunction(() => currentAudio.currentTime > 0.6 && document.getElementById('progress-fill').style.width !== '0%');
@@ -157,7 +157,7 @@ test('the play button plays and stops, rewinding to the start', async () => {
 });
 
 test('a recording whose name holds a space, "#", "%" and "?" plays to its end and rewinds', async () => {
-  const { page, problems, context } = await openPage(browser, server.url);
+  const { page, problems, context } = await openPage(browser, await pageAddress(server));
   const audioRequests = [];
   page.on('request', (request) => {
     if (request.url().includes('/files/')) audioRequests.push(new URL(request.url()).pathname);
@@ -179,7 +179,7 @@ test('a recording in a sub-folder shows its path and downloads under its own nam
   const nested = makeFolder({ '2024/07/deep.wav': files['short.wav'] });
   const nestedServer = await startServer(nested, {}, ['--recursive', '--once']);
   try {
-    const { page, problems, context } = await openPage(browser, nestedServer.url);
+    const { page, problems, context } = await openPage(browser, await pageAddress(nestedServer));
     await openByName(page, '2024/07/deep.wav');
     assert.match(await page.textContent('#player-dialog'), /2024\/07\/deep\.wav/);
     const [download] = await Promise.all([page.waitForEvent('download'), page.click('#player-download')]);
@@ -195,7 +195,7 @@ test('a recording in a sub-folder shows its path and downloads under its own nam
 });
 
 test('the download saves the file under its own name and shows the toast', async () => {
-  const { page, problems, context } = await openPage(browser, server.url);
+  const { page, problems, context } = await openPage(browser, await pageAddress(server));
   await openByName(page, ODD_NAME);
   const [download] = await Promise.all([page.waitForEvent('download'), page.click('#player-download')]);
   assert.equal(new URL(download.url()).pathname, '/files/call%20%231%2050%25%20%3F.wav');
@@ -215,7 +215,7 @@ test('the download saves the file under its own name and shows the toast', async
 });
 
 test('the volume slider applies to every new element, and volume and speed are remembered', async () => {
-  const { page, problems, context } = await openPage(browser, server.url);
+  const { page, problems, context } = await openPage(browser, await pageAddress(server));
   await openByName(page, 'long.wav');
   assert.deepEqual(await page.evaluate(() => [currentAudio.volume, document.getElementById('volume').value]), [0.8, '80']);
   await page.locator('#volume').fill('40');
@@ -247,7 +247,7 @@ test('the volume slider applies to every new element, and volume and speed are r
 });
 
 test('each speed plays at that rate with the pitch kept, and a new element keeps it', async () => {
-  const { page, problems, context } = await openPage(browser, server.url);
+  const { page, problems, context } = await openPage(browser, await pageAddress(server));
   await openLoaded(page, 'long.wav');
   const labels = await page.$$eval('#player-speed option', (options) => options.map((o) => [o.value, o.textContent]));
   assert.deepEqual(labels, [['0.75', '۰٫۷۵×'], ['1', '۱×'], ['1.25', '۱٫۲۵×'], ['1.5', '۱٫۵×'], ['2', '۲×']]);
@@ -269,7 +269,7 @@ test('each speed plays at that rate with the pitch kept, and a new element keeps
 });
 
 test('the backdrop and the close button close the window and rewind; the panel does not', async () => {
-  const { page, problems, context } = await openPage(browser, server.url);
+  const { page, problems, context } = await openPage(browser, await pageAddress(server));
   await openLoaded(page, 'long.wav');
   await page.click('#play-btn');
   await page.waitForFunction(() => currentAudio.currentTime > 0.3);
@@ -293,7 +293,7 @@ test('the backdrop and the close button close the window and rewind; the panel d
 });
 
 test('opening another recording pauses the former and never shows its position', async () => {
-  const { page, problems, context } = await openPage(browser, server.url);
+  const { page, problems, context } = await openPage(browser, await pageAddress(server));
   await openLoaded(page, 'long.wav');
   await page.click('#play-btn');
   await page.waitForFunction(() => document.getElementById('progress-fill').style.width !== '0%');
@@ -324,7 +324,7 @@ test('opening another recording pauses the former and never shows its position',
 });
 
 test('no record and a missing file open or play nothing; a record without an Info line plays and downloads', async () => {
-  const { page, problems, context } = await openPage(browser, server.url);
+  const { page, problems, context } = await openPage(browser, await pageAddress(server));
   await page.evaluate(() => {
     openPlayer(RECORDS.length);
     openPlayer(-1);
@@ -363,7 +363,7 @@ const UNPLAYABLE_CASES = [
 ];
 for (const [name, file] of UNPLAYABLE_CASES) {
   test(`${name}: a message and the stopped state`, async () => {
-    const { page, problems, context } = await openPage(browser, server.url);
+    const { page, problems, context } = await openPage(browser, await pageAddress(server));
     const message = () => page.evaluate(() => {
       const element = document.getElementById('player-message');
       return element.classList.contains('hidden') ? '' : element.textContent;
@@ -407,7 +407,7 @@ test('a refused play request ends in the stopped state with a message', async ()
       return Promise.reject(new DOMException('Playback needs a user gesture', 'NotAllowedError'));
     };
   });
-  await goToPage(page, server.url);
+  await goToPage(page, await pageAddress(server));
   await openLoaded(page, 'long.wav');
   await page.click('#play-btn');
   await page.waitForFunction(() => !document.getElementById('player-message').classList.contains('hidden'));
@@ -420,7 +420,7 @@ test('a refused play request ends in the stopped state with a message', async ()
 });
 
 test('the separate pause keeps the position, as does Space; the play button still stops and rewinds', async () => {
-  const { page, problems, context } = await openPage(browser, server.url);
+  const { page, problems, context } = await openPage(browser, await pageAddress(server));
   await openLoaded(page, 'long.wav');
   assert.equal(await page.isDisabled('#player-pause'), true, 'nothing to pause while stopped');
   await page.click('#play-btn');
@@ -455,7 +455,7 @@ test('the separate pause keeps the position, as does Space; the play button stil
 });
 
 test('the window is a dialog: focus moves in, Tab stays inside, Esc closes and focus goes back', async () => {
-  const { page, problems, context } = await openPage(browser, server.url);
+  const { page, problems, context } = await openPage(browser, await pageAddress(server));
   const dialog = await page.evaluate(() => {
     const panel = document.getElementById('player-dialog');
     return [panel.getAttribute('role'), panel.getAttribute('aria-modal'), document.getElementById(panel.getAttribute('aria-labelledby')).id];
@@ -493,7 +493,7 @@ test('the window is a dialog: focus moves in, Tab stays inside, Esc closes and f
 });
 
 test('the progress bar is a slider: the arrow keys seek by ten seconds, Home and End to the ends', async () => {
-  const { page, problems, context } = await openPage(browser, server.url);
+  const { page, problems, context } = await openPage(browser, await pageAddress(server));
   await openLoaded(page, 'long.wav');
   await page.focus('#progress-bar');
   const slider = () => page.evaluate(() => {
@@ -537,7 +537,7 @@ test('the media panel gets the caller and date and drives play, pause and seekin
       return set.call(this, action, handler);
     };
   });
-  await goToPage(page, server.url);
+  await goToPage(page, await pageAddress(server));
   await openLoaded(page, 'long.wav');
   assert.equal(await page.evaluate(() => navigator.mediaSession.metadata.title), '۰۹۱۲ — ۱۴۰۳/۰۳/۱۶ ۱۳:۳۰:۰۰');
   assert.deepEqual(await page.evaluate(() => [Boolean(mediaActions.nexttrack), Boolean(mediaActions.previoustrack)]), [false, false]);
@@ -559,7 +559,7 @@ test('the media panel gets the caller and date and drives play, pause and seekin
 });
 
 test('the row of the recording that plays is marked in the list', async () => {
-  const { page, problems, context } = await openPage(browser, server.url);
+  const { page, problems, context } = await openPage(browser, await pageAddress(server));
   await page.click('nav [data-page="recordings"]');
   // The dashboard's latest rows are marked too; this looks at the list's.
   const marked = () => page.$$eval('#page-recordings [data-record].playing-row', (list) => list.map((e) => [e.tagName, e.dataset.record, e.getAttribute('aria-current')]));
@@ -577,7 +577,7 @@ test('the row of the recording that plays is marked in the list', async () => {
 });
 
 test('both windows read right to left: the heading at the right, the close button at the left', async () => {
-  const { page, problems, context } = await openPage(browser, server.url);
+  const { page, problems, context } = await openPage(browser, await pageAddress(server));
   const sides = async (heading, close) => {
     const [h, c] = [await page.locator(heading).boundingBox(), await page.locator(close).boundingBox()];
     return h.x + h.width > c.x + c.width && h.x > c.x ? 'heading right' : 'heading left';

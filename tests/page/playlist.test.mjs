@@ -7,7 +7,7 @@ import assert from 'node:assert/strict';
 import { rmSync } from 'node:fs';
 import { join } from 'node:path';
 import { makeFolder, removeFolder, startServer } from '../support/program.mjs';
-import { launchBrowser, openPage, showView, screenshot, assertNoProblems, goToPage } from './support/browser.mjs';
+import { launchBrowser, openPage, showView, screenshot, assertNoProblems, goToPage, pageAddress } from './support/browser.mjs';
 import { wav, metadata, persian } from './support/recordings.mjs';
 import { foreignCodecWav, cutShortWav } from './support/unplayable.mjs';
 
@@ -52,13 +52,15 @@ after(async () => {
 
 // The recordings view with its channel filter set, and the audio answers seen.
 async function openRecordings(channel = '', options) {
-  const opened = await openPage(browser, server.url, options);
+  const opened = await openPage(browser, await pageAddress(server), options);
   opened.audio = [];
   opened.page.on('response', (response) => {
     const path = new URL(response.url()).pathname;
     if (path.startsWith('/files/')) opened.audio.push([decodeURIComponent(path.slice(7)), response.status()]);
   });
   await showView(opened.page, 'recordings');
+  // On a phone the filters are folded until opened.
+  if (opened.page.viewportSize().width < 640) await opened.page.click('#rec-filters-toggle');
   await opened.page.selectOption('#rec-channel', channel);
   return opened;
 }
@@ -268,7 +270,7 @@ test('a long list is drawn in slices and keeps one highlighted item', async () =
   await page.waitForFunction(() => document.querySelectorAll('#playlist-items > button').length === 2500);
   let state = await playlist(page);
   assert.deepEqual(state.highlighted, [2]);
-  assert.equal(state.status, 'در حال پخش ۳ از ۲۵۰۰');
+  assert.equal(state.status, 'در حال پخش ۳ از ۲٬۵۰۰');
   await page.click('#playlist-items > button:nth-child(2400)');
   state = await playlist(page);
   assert.deepEqual(state.highlighted, [2399]);
@@ -319,7 +321,7 @@ test('a refused play request leaves the playlist stopped with a message', async 
       return Promise.reject(new DOMException('Playback needs a user gesture', 'NotAllowedError'));
     };
   });
-  await goToPage(opened.page, server.url);
+  await goToPage(opened.page, await pageAddress(server));
   const { page, context, problems } = opened;
   await page.click('nav [data-page="recordings"]');
   await page.selectOption('#rec-channel', 'Run');
@@ -342,7 +344,7 @@ test('previous and next move through the list, from the buttons and from the med
       return set.call(this, action, handler);
     };
   });
-  await goToPage(opened.page, server.url);
+  await goToPage(opened.page, await pageAddress(server));
   const { page, context, problems } = opened;
   await page.click('nav [data-page="recordings"]');
   await page.selectOption('#rec-channel', 'Keys');

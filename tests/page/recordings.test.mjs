@@ -3,7 +3,7 @@
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import { readFileSync } from 'node:fs';
-import { openRecordingsView, screenshot, assertNoProblems, servePage } from './support/browser.mjs';
+import { openRecordingsView, screenshot, assertNoProblems, servePage, pageAddress } from './support/browser.mjs';
 import { wav, metadata, persian } from './support/recordings.mjs';
 
 // File sizes are even: the WAV writer pads its metadata chunk to even length.
@@ -34,10 +34,14 @@ let browser;
 servePage(files, (made) => ({ folder, server, browser } = made));
 
 
-const openRecordings = (options) => openRecordingsView(browser, server.url, options);
+const openRecordings = async (options) => openRecordingsView(browser, await pageAddress(server), options);
 
 // Sets the three filter controls as a user would and lets their events fire.
 async function setFilters(page, { search = '', channel = '', dir = '' } = {}) {
+  // On a phone the filters are folded until opened.
+  if ((await page.getAttribute('#rec-filters-toggle', 'aria-expanded')) === 'false' && (await page.isVisible('#rec-filters-toggle'))) {
+    await page.click('#rec-filters-toggle');
+  }
   await page.fill('#rec-search', search);
   await page.selectOption('#rec-channel', channel);
   await page.selectOption('#rec-dir', dir);

@@ -2,13 +2,13 @@
 // equal the records of /api/records, member order and values that look like
 // markup included; the dashboard is drawn once, and a view chosen while the
 // records travel is the one they are drawn in. The dashboard is drawn from
-// the figures in the page before the records arrive, exactly as the records
-// draw it. Without the columns the page takes the whole list from its next
+// the figures of the page data before the records arrive, exactly as the
+// records draw it. Without the columns the page takes the whole list from its next
 // look for changes.
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import { fetchFrom } from '../support/program.mjs';
-import { openPage, assertNoProblems, servePage, goToPage, recordsIn } from './support/browser.mjs';
+import { openPage, assertNoProblems, servePage, goToPage, recordsIn, pageAddress } from './support/browser.mjs';
 import { wav, metadata } from './support/recordings.mjs';
 
 const HOSTILE_SET = new Set();
@@ -42,13 +42,13 @@ async function holdColumns(page) {
 
 test('RECORDS holds the records of /api/records, markup-like values as text', async () => {
   const expected = await (await fetchFrom(server, '/api/records')).json();
-  const { page, problems, context } = await openPage(browser, server.url);
+  const { page, problems, context } = await openPage(browser, await pageAddress(server));
   assert.deepEqual(await page.evaluate(() => RECORDS), expected);
   assert.deepEqual(await page.evaluate(() => RECORDS.map((r) => Object.keys(r))), expected.map((r) => Object.keys(r)));
   assert.deepEqual((await page.evaluate(() => RECORDS.map((r) => r.Channel))).filter((c) => HOSTILE_SET.has(c)).sort(), [...HOSTILE].sort());
   assert.equal(await page.evaluate(() => window.ran), undefined);
-  assert.equal(await page.evaluate(() => document.querySelectorAll('script').length), 5,
-    "the records request, the chart library, the date picker, the dashboard's figures and the page script");
+  assert.equal(await page.evaluate(() => document.querySelectorAll('script').length), 3,
+    'the chart library, the date picker and the page script');
   assertNoProblems(problems);
   await context.close();
 });
@@ -72,7 +72,7 @@ test('the dashboard is drawn once at start-up', async () => {
       },
     });
   });
-  await goToPage(page, server.url);
+  await goToPage(page, await pageAddress(server));
   await page.waitForFunction(() => typeof charts !== 'undefined' && charts.outcome !== undefined);
   await page.waitForTimeout(200);
   assert.equal(await page.evaluate(() => window.chartsMade), 2, 'one volume chart and one outcome chart');
@@ -84,9 +84,9 @@ test('the dashboard is drawn once at start-up', async () => {
 test('a view chosen while the records travel is the one they are drawn in', async () => {
   const { page, problems, context } = await openPage(browser, 'about:blank');
   const release = await holdColumns(page);
-  await page.goto(server.url);
+  await page.goto(await pageAddress(server));
   assert.equal(await page.getAttribute('#main-content', 'aria-busy'), 'true');
-  assert.equal(await page.textContent('#stat-total'), '۴', "the dashboard is drawn from the page's figures");
+  assert.equal(await page.textContent('#stat-total'), '۴', "the dashboard is drawn from the page data's figures");
   await page.click('nav [data-page="recordings"]');
   assert.equal(await page.locator('#recordings-table tr[data-record]').count(), 0);
   release();
@@ -103,7 +103,7 @@ test('without the columns the page shows the whole list from its first look for 
   for (const failure of [(route) => route.abort(), (route) => route.fulfill({ status: 503, body: 'busy' }), (route) => route.fulfill({ status: 200, body: '{"count":' })]) {
     const { page, problems, context } = await openPage(browser, 'about:blank');
     await page.route('**/api/record-columns', failure);
-    await goToPage(page, server.url);
+    await goToPage(page, await pageAddress(server));
     await page.waitForFunction(() => RECORDS.length === 4);
     await page.waitForFunction(() => document.getElementById('stat-total').textContent === '۴');
     assert.deepEqual(await page.evaluate(() => RECORDS), await (await fetchFrom(server, '/api/records')).json());
@@ -128,7 +128,7 @@ const dashboardShown = (page) =>
 test('the dashboard drawn from the figures before the records arrive is the one the records draw', async () => {
   const { page, problems, context } = await openPage(browser, 'about:blank');
   const release = await holdColumns(page);
-  await page.goto(server.url);
+  await page.goto(await pageAddress(server));
   await page.waitForFunction(() => typeof charts !== 'undefined' && charts.outcome !== undefined);
   assert.equal(await page.evaluate(() => RECORDS.length), 0);
   const fromFigures = await dashboardShown(page);
@@ -148,7 +148,7 @@ test('the dashboard drawn from the figures before the records arrive is the one 
 test('a latest recording chosen before the records arrive opens when they are in', async () => {
   const { page, problems, context } = await openPage(browser, 'about:blank');
   const release = await holdColumns(page);
-  await page.goto(server.url);
+  await page.goto(await pageAddress(server));
   await page.click('#recent-table tr[data-record="0"] button');
   assert.equal(await page.isVisible('#player-modal'), false);
   release();
@@ -172,7 +172,7 @@ test('records of another version than the figures draw the dashboard again', asy
   });
   // The page's look for changes would bring the whole list back.
   await page.route('**/api/changes*', () => {});
-  await goToPage(page, server.url);
+  await goToPage(page, await pageAddress(server));
   assert.equal(await page.textContent('#stat-total'), '۱');
   assert.equal(await page.locator('#recent-table tr').count(), 1);
   assertNoProblems(problems);
@@ -181,15 +181,15 @@ test('records of another version than the figures draw the dashboard again', asy
 
 test('the charts of a large list skip their entry animation before the records arrive too', async () => {
   const { page, problems, context } = await openPage(browser, 'about:blank');
-  await page.route(server.url, async (route) => {
-    const html = await (await route.fetch()).text();
+  await page.route('**/api/page-data', async (route) => {
+    const data = await (await route.fetch()).json();
     // The figures of a list past the size that animates.
-    const large = html.replace(/("total":)4,/, '$12001,');
-    assert.notEqual(large, html);
-    await route.fulfill({ status: 200, contentType: 'text/html; charset=utf-8', body: large });
+    assert.equal(data.dashboard.total, 4);
+    data.dashboard.total = 2001;
+    await route.fulfill({ status: 200, contentType: 'application/json', body: JSON.stringify(data) });
   });
   const release = await holdColumns(page);
-  await page.goto(server.url);
+  await page.goto(await pageAddress(server));
   await page.waitForFunction(() => typeof charts !== 'undefined' && charts.outcome !== undefined);
   assert.equal(await page.textContent('#stat-total'), '۲٬۰۰۱');
   assert.deepEqual(await page.evaluate(() => [charts.volume.options.animation, charts.outcome.options.animation]), [false, false]);

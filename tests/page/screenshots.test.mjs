@@ -9,7 +9,7 @@ import { mkdirSync } from 'node:fs';
 import { join, dirname, resolve } from 'node:path';
 import { fileURLToPath } from 'node:url';
 import { makeFolder, removeFolder, startServer, samplePath } from '../support/program.mjs';
-import { launchBrowser, openPage, screenshot, assertNoProblems } from './support/browser.mjs';
+import { launchBrowser, openPage, screenshot, assertNoProblems, pageAddress } from './support/browser.mjs';
 
 const root = resolve(dirname(fileURLToPath(import.meta.url)), '..', '..');
 const docs = join(root, 'docs', 'screenshots');
@@ -45,7 +45,7 @@ async function picture(page, name) {
 }
 
 test('pictures of the dashboard and the recordings list', async () => {
-  const { page, context, problems } = await openPage(browser, server.url, { width: 1280, height: 860 });
+  const { page, context, problems } = await openPage(browser, await pageAddress(server), { width: 1280, height: 860 });
   assert.ok((await page.evaluate(() => RECORDS.length)) > 50);
   await picture(page, 'dashboard');
   await page.click('nav [data-page="recordings"]');

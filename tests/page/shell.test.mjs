@@ -4,7 +4,7 @@
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
 import { makeFolder, removeFolder, startServer } from '../support/program.mjs';
-import { launchBrowser, openPage, assertNoProblems } from './support/browser.mjs';
+import { launchBrowser, openPage, assertNoProblems, pageAddress } from './support/browser.mjs';
 import { wav, metadata } from './support/recordings.mjs';
 
 let folder;
@@ -43,7 +43,7 @@ function frameState(page) {
 }
 
 test('the head loads the font, style sheet and chart library from the program itself', async () => {
-  const { page, problems, context } = await openPage(browser, server.url);
+  const { page, problems, context } = await openPage(browser, await pageAddress(server));
   await page.evaluate(() => document.fonts.ready);
   const head = await page.evaluate(() => ({
     lang: document.documentElement.lang,
@@ -80,7 +80,7 @@ test('the head loads the font, style sheet and chart library from the program it
 });
 
 test('start-up shows the dashboard, its header and link, with one chart per canvas', async () => {
-  const { page, problems, context } = await openPage(browser, server.url);
+  const { page, problems, context } = await openPage(browser, await pageAddress(server));
   assert.deepEqual(await frameState(page), {
     currentPage: 'dashboard',
     sections: ['page-dashboard'],
@@ -98,14 +98,14 @@ test('start-up shows the dashboard, its header and link, with one chart per canv
 });
 
 test('page links switch the section, the header and the active link, and redraw the page', async () => {
-  const { page, problems, context } = await openPage(browser, server.url);
+  const { page, problems, context } = await openPage(browser, await pageAddress(server));
   const steps = [
     { click: '.nav-item[data-page=recordings]', page: 'recordings', title: 'ضبط‌ها', subtitle: 'مرور و مدیریت ضبط‌ها', liveCharts: 2 },
-    { click: '.nav-item[data-page=analytics]', page: 'analytics', title: 'تحلیل', subtitle: 'بینش‌ها و روندها', liveCharts: 6 },
-    { click: '.nav-item[data-page=analytics]', page: 'analytics', title: 'تحلیل', subtitle: 'بینش‌ها و روندها', liveCharts: 6 },
-    { click: '.nav-item[data-page=dashboard]', page: 'dashboard', title: 'داشبورد', subtitle: 'نمای کلی فعالیت مکالمات', liveCharts: 6 },
-    { click: '.nav-item[data-page=dashboard]', page: 'dashboard', title: 'داشبورد', subtitle: 'نمای کلی فعالیت مکالمات', liveCharts: 6 },
-    { click: '#page-dashboard [data-page=recordings]', page: 'recordings', title: 'ضبط‌ها', subtitle: 'مرور و مدیریت ضبط‌ها', liveCharts: 6 },
+    { click: '.nav-item[data-page=analytics]', page: 'analytics', title: 'تحلیل', subtitle: 'بینش‌ها و روندها', liveCharts: 7 },
+    { click: '.nav-item[data-page=analytics]', page: 'analytics', title: 'تحلیل', subtitle: 'بینش‌ها و روندها', liveCharts: 7 },
+    { click: '.nav-item[data-page=dashboard]', page: 'dashboard', title: 'داشبورد', subtitle: 'نمای کلی فعالیت مکالمات', liveCharts: 7 },
+    { click: '.nav-item[data-page=dashboard]', page: 'dashboard', title: 'داشبورد', subtitle: 'نمای کلی فعالیت مکالمات', liveCharts: 7 },
+    { click: '#page-dashboard [data-page=recordings]', page: 'recordings', title: 'ضبط‌ها', subtitle: 'مرور و مدیریت ضبط‌ها', liveCharts: 7 },
   ];
   for (const step of steps) {
     await page.evaluate(() => {
@@ -124,7 +124,7 @@ test('page links switch the section, the header and the active link, and redraw 
     }, `after clicking ${step.click}`);
     // Every chart of the page shown is new, also when the page was shown already.
     const rebuilt = await page.evaluate((shown) => {
-      const keys = { dashboard: ['volume', 'outcome'], analytics: ['channelPerf', 'dir', 'weekly', 'size'], recordings: [] }[shown];
+      const keys = { dashboard: ['volume', 'outcome'], analytics: ['daily', 'channelPerf', 'dir', 'weekly', 'size'], recordings: [] }[shown];
       return keys.every((key) => charts[key] && charts[key] !== window.chartsBefore[key]);
     }, step.page);
     assert.ok(rebuilt, `charts of ${step.page} rebuilt`);
@@ -137,7 +137,7 @@ test('page links switch the section, the header and the active link, and redraw 
 });
 
 test('the drawer opens and closes at a narrow viewport', async () => {
-  const { page, problems, context } = await openPage(browser, server.url, { width: 390, height: 844 });
+  const { page, problems, context } = await openPage(browser, await pageAddress(server), { width: 390, height: 844 });
   const drawer = async () => {
     // Let the 300 ms slide finish before measuring where the sidebar stands.
     await page.waitForTimeout(350);
@@ -171,7 +171,7 @@ test('the drawer opens and closes at a narrow viewport', async () => {
   assertNoProblems(problems);
   await context.close();
 
-  const wide = await openPage(browser, server.url, { width: 1280 });
+  const wide = await openPage(browser, await pageAddress(server), { width: 1280 });
   assert.equal(await wide.page.isVisible('#menu-toggle'), false);
   const box = await wide.page.locator('#sidebar').boundingBox();
   assert.deepEqual([box.x, box.width], [1280 - 256, 256]);
@@ -179,7 +179,7 @@ test('the drawer opens and closes at a narrow viewport', async () => {
 });
 
 test('the open drawer has a close button and a backdrop; the backdrop and Esc close it', async () => {
-  const { page, problems, context } = await openPage(browser, server.url, { width: 390, height: 844 });
+  const { page, problems, context } = await openPage(browser, await pageAddress(server), { width: 390, height: 844 });
   const open = async () => {
     await page.click('#menu-toggle');
     await page.waitForTimeout(350);
@@ -212,7 +212,7 @@ test('the open drawer has a close button and a backdrop; the backdrop and Esc cl
 });
 
 test('the formatting helpers write Persian digits, sizes, durations and badges', async () => {
-  const { page, problems, context } = await openPage(browser, server.url);
+  const { page, problems, context } = await openPage(browser, await pageAddress(server));
   const cases = [
     ['toFarsi', 2024, '۲۰۲۴'],
     ['toFarsi', 12.5, '۱۲.۵'],
@@ -224,9 +224,9 @@ test('the formatting helpers write Persian digits, sizes, durations and badges',
     ['formatSize', 1535, '۱ KB'],
     ['formatSize', 1536, '۲ KB'],
     ['formatSize', 1048575, '۱۰۲۴ KB'],
-    ['formatSize', 1048576, '۱.۰ MB'],
-    ['formatSize', 1310720, '۱.۳ MB'],
-    ['formatSize', 3 * 1048576, '۳.۰ MB'],
+    ['formatSize', 1048576, '۱٫۰ MB'],
+    ['formatSize', 1310720, '۱٫۳ MB'],
+    ['formatSize', 3 * 1048576, '۳٫۰ MB'],
     ['formatDuration', undefined, '۰:۰۰'],
     ['formatDuration', 0, '۰:۰۰'],
     ['formatDuration', 'not a number', '۰:۰۰'],
@@ -274,8 +274,8 @@ test('the formatting helpers write Persian digits, sizes, durations and badges',
   await context.close();
 });
 
-test('each toast call shows its message; each hides the toast 2800 ms after it', async () => {
-  const { page, problems, context } = await openPage(browser, server.url);
+test('each toast call shows its message; the toast hides 6000 ms after the latest call', async () => {
+  const { page, problems, context } = await openPage(browser, await pageAddress(server));
   await page.clock.install({ time: new Date('2024-01-01T00:00:00Z') });
   await page.clock.pauseAt(new Date('2024-01-01T00:00:10Z'));
   const toast = () => page.evaluate(() => [document.getElementById('toast').classList.contains('hidden'), document.getElementById('toast-msg').textContent]);
@@ -285,15 +285,14 @@ test('each toast call shows its message; each hides the toast 2800 ms after it',
   await page.clock.runFor(1000);
   await page.evaluate(() => showToast('two'));
   assert.deepEqual(await toast(), [false, 'two']);
-  await page.clock.runFor(1790);
+  // The first call's time has passed; the newer message keeps its own.
+  await page.clock.runFor(5990);
   assert.deepEqual(await toast(), [false, 'two']);
-  // The first call's timer hides the toast, though the second message is newer.
   await page.clock.runFor(20);
   assert.deepEqual(await toast(), [true, 'two']);
   await page.evaluate(() => showToast('three'));
   await page.clock.runFor(1000);
-  // The second call's timer, due now, hides the third message early: no call cancels another.
-  assert.deepEqual(await toast(), [true, 'three']);
+  assert.deepEqual(await toast(), [false, 'three']);
   assertNoProblems(problems);
   await context.close();
 });

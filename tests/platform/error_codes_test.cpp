@@ -11,7 +11,7 @@
 
 #include "common/error.hpp"
 #include "platform/directory.hpp"
-#include "platform/file_size.hpp"
+#include "platform/file_status.hpp"
 #include "platform/launcher.hpp"
 #include "platform/local_time.hpp"
 
@@ -38,7 +38,7 @@ TEST(PlatformErrors, CarryTheSystemCodeBesideTheText) {
               "open no-such-folder: No such file or directory"},
              {"file as folder", errorOf(listDirectory(file)), std::errc::not_a_directory,
               "open " + file + ": Not a directory"},
-             {"missing file", errorOf(fileSize("no-such-file")), std::errc::no_such_file_or_directory,
+             {"missing file", errorOf(fileStatus("no-such-file")), std::errc::no_such_file_or_directory,
               "stat no-such-file: No such file or directory"},
              {"no launcher", errorOf(findLauncher("no-such-program", "/nonexistent")),
               std::errc::no_such_file_or_directory, "\"no-such-program\" not found in any folder of PATH"},

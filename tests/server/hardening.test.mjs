@@ -3,11 +3,11 @@
 // while they stream, and no threads or descriptors left behind.
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
-import net from 'node:net';
 import { once } from 'node:events';
 import { join } from 'node:path';
 import { renameSync, rmSync, symlinkSync, truncateSync, unlinkSync, writeFileSync, chmodSync } from 'node:fs';
 import { makeFolder, removeFolder, startServer, viaRunner } from '../support/program.mjs';
+import { connectWithin } from '../support/http_client.mjs';
 import { get } from '../support/raw_http.mjs';
 import {
   crawlingClients,
@@ -65,10 +65,10 @@ const churnSkip = { skip: viaRunner && 'Wine is slow to answer new connections u
 test('100 connections of checked traffic beside vanishing, crawling and malformed clients', churnSkip, async () => {
   const durationMs = 3000;
   const [load, vanished, crawled, malformed] = await Promise.all([
-    wellFormedLoad({ port, cookie: server.cookie, files, connections: 100, durationMs }),
-    vanishingClients({ port, cookie: server.cookie, path: '/files/big.wav', durationMs }),
-    crawlingClients({ port, cookie: server.cookie, path: '/files/big.wav', durationMs, readers: 2, senders: 2 }),
-    malformedLoad({ port, cookie: server.cookie, durationMs }),
+    wellFormedLoad({ port, token: server.token, files, connections: 100, durationMs }),
+    vanishingClients({ port, token: server.token, path: '/files/big.wav', durationMs }),
+    crawlingClients({ port, token: server.token, path: '/files/big.wav', durationMs, readers: 2, senders: 2 }),
+    malformedLoad({ port, token: server.token, durationMs }),
   ]);
   assert.deepEqual(load.failures, []);
   for (const kind of ['page', 'records', 'whole', 'range', 'multirange']) assert.ok(load.counts[kind] > 0, kind);
@@ -83,25 +83,25 @@ test('100 connections of checked traffic beside vanishing, crawling and malforme
 });
 
 test('every malformed request is refused on its own connection', async () => {
-  for (const text of malformedRequests(port, server.cookie)) {
+  for (const text of malformedRequests(port, server.token)) {
     const outcome = await sendMalformed(port, text);
     assert.ok(outcome === 'closed' || outcome >= 400, JSON.stringify(text.slice(0, 60)));
   }
   // A malformed request after a good one on the same connection ends only that connection.
-  const socket = net.connect(port, '127.0.0.1');
+  const socket = connectWithin(port, 'a good request, then a malformed one');
   await once(socket, 'connect');
   let received = '';
   socket.on('data', (chunk) => (received += chunk.toString('latin1')));
-  socket.write(`GET /files/e%25f.wav HTTP/1.1\r\nHost: 127.0.0.1:${port}\r\nCookie: ${server.cookie}\r\n\r\nGET /%zz HTTP/1.1\r\nHost: 127.0.0.1:${port}\r\nCookie: ${server.cookie}\r\n\r\n`);
+  socket.write(`GET /files/e%25f.wav HTTP/1.1\r\nHost: 127.0.0.1:${port}\r\nAuthorization: Bearer ${server.token}\r\n\r\nGET /%zz HTTP/1.1\r\nHost: 127.0.0.1:${port}\r\nAuthorization: Bearer ${server.token}\r\n\r\n`);
   await once(socket, 'close');
   assert.match(received, /^HTTP\/1\.1 200 OK\r\n[\s\S]*HTTP\/1\.1 400 Bad Request\r\n/);
 });
 
 // Starts a download of `name`, reads its head and then a little at a time.
 async function startDownload(name) {
-  const socket = net.connect(port, '127.0.0.1');
+  const socket = connectWithin(port, `GET /files/${name}`);
   await once(socket, 'connect');
-  socket.write(`GET /files/${name} HTTP/1.1\r\nHost: 127.0.0.1:${port}\r\nCookie: ${server.cookie}\r\nConnection: close\r\n\r\n`);
+  socket.write(`GET /files/${name} HTTP/1.1\r\nHost: 127.0.0.1:${port}\r\nAuthorization: Bearer ${server.token}\r\nConnection: close\r\n\r\n`);
   const chunks = [];
   socket.on('data', (chunk) => chunks.push(chunk));
   const closed = once(socket, 'close');

@@ -16,23 +16,23 @@ TEST(UsablePort, EmptyForEveryValueThatIsNotAPort) {
     }
 }
 
-TEST(PreferredPort, StrictDecimalWithinRangeElseDefault) {
+// Strict decimal within 1..65535; PORT values that fail it are named in a
+// warning by the serving phase.
+TEST(UsablePort, StrictDecimalWithinRange) {
     struct Case {
-        std::optional<std::string_view> variable;
-        std::uint16_t port;
+        std::string_view text;
+        std::optional<std::uint16_t> port;
     };
     const Case cases[] = {
-        {std::nullopt, 4321}, {"", 4321},        {"8080", 8080},     {"+8080", 8080},
-        {"08080", 8080},      {"1", 1},          {"65535", 65535},   {"0", 4321},
-        {"-0", 4321},         {"65536", 4321},   {"-1", 4321},       {"abc", 4321},
-        {"8080x", 4321},      {" 8080", 4321},   {"8080 ", 4321},    {"+", 4321},
-        {"-", 4321},          {"0x1F90", 4321},  {"8080.0", 4321},   {"++8080", 4321},
-        {"9223372036854775807", 4321},           {"9223372036854775808", 4321},
-        {"-9223372036854775808", 4321},          {"00000000000000000000000000080", 80},
+        {"8080", 8080},          {"+8080", 8080},         {"08080", 8080},         {"1", 1},
+        {"65535", 65535},        {"0", std::nullopt},     {"-0", std::nullopt},    {"65536", std::nullopt},
+        {"-1", std::nullopt},    {"abc", std::nullopt},   {"8080x", std::nullopt}, {" 8080", std::nullopt},
+        {"8080 ", std::nullopt}, {"+", std::nullopt},     {"-", std::nullopt},     {"0x1F90", std::nullopt},
+        {"8080.0", std::nullopt}, {"++8080", std::nullopt}, {"9223372036854775807", std::nullopt},
+        {"9223372036854775808", std::nullopt},            {"-9223372036854775808", std::nullopt},
+        {"00000000000000000000000000080", 80},
     };
-    for (const Case& c : cases) {
-        EXPECT_EQ(preferredPort(c.variable), c.port) << (c.variable ? *c.variable : "<unset>");
-    }
+    for (const Case& c : cases) EXPECT_EQ(usablePort(c.text), c.port) << c.text;
 }
 
 TEST(IsAddrInUse, OnTheErrorCodeWhateverTheWording) {

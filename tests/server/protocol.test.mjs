@@ -6,6 +6,7 @@ import net from 'node:net';
 import { once } from 'node:events';
 import { join } from 'node:path';
 import { makeFolder, removeFolder, startServer } from '../support/program.mjs';
+import { connectWithin } from '../support/http_client.mjs';
 import { exchange, get } from '../support/raw_http.mjs';
 
 const record = '2024/07/25 22:00:00|Info|ServerName:SRV1|Card:2|Channel:5\n';
@@ -14,13 +15,13 @@ const bigSize = 32 * 1024 * 1024;
 let dir;
 let server;
 let port;
-let auth; // the access cookie as a header line
+let auth; // the session token as a header line
 
 before(async () => {
   dir = makeFolder({ 'a.wav': record, 'big.wav': Buffer.alloc(bigSize, 7) });
   server = await startServer(dir);
   port = server.port;
-  auth = `Cookie: ${server.cookie}`;
+  auth = `Authorization: Bearer ${server.token}`;
 });
 
 after(async () => {
@@ -134,7 +135,7 @@ test('small request bodies are read and dropped, keeping the connection', async 
 });
 
 test('Expect: 100-continue is answered before the body is sent', async () => {
-  const socket = net.connect(port, '127.0.0.1');
+  const socket = connectWithin(port, 'POST with Expect: 100-continue');
   await once(socket, 'connect');
   socket.write(`POST / HTTP/1.1\r\nHost: 127.0.0.1:${port}\r\n${auth}\r\nContent-Length: 4\r\nExpect: 100-continue\r\n\r\n`);
   const [interim] = await once(socket, 'data');
@@ -173,7 +174,7 @@ test('keep-alive: pipelined requests on one connection, closed when asked', asyn
 test('a held-open or stalled connection does not delay another client', async () => {
   // One client asks for a large file and does not read it; another sends half
   // a request and waits; a third idles on a kept-alive connection.
-  const stalledDownload = net.connect(port, '127.0.0.1');
+  const stalledDownload = connectWithin(port, 'GET /files/big.wav, not read');
   stalledDownload.write(`GET /files/big.wav HTTP/1.1\r\nHost: 127.0.0.1:${port}\r\n${auth}\r\n\r\n`);
   await once(stalledDownload, 'data');
   stalledDownload.pause();
@@ -195,11 +196,11 @@ test('a held-open or stalled connection does not delay another client', async ()
 
 test('clients that vanish mid-request or mid-download do not disturb the server', async () => {
   for (let i = 0; i < 5; i += 1) {
-    const download = net.connect(port, '127.0.0.1');
+    const download = connectWithin(port, 'GET /files/big.wav, dropped');
     download.write(`GET /files/big.wav HTTP/1.1\r\nHost: 127.0.0.1:${port}\r\n${auth}\r\n\r\n`);
     await once(download, 'data');
     download.destroy();
-    const upload = net.connect(port, '127.0.0.1');
+    const upload = connectWithin(port, 'POST /, dropped');
     upload.write(`POST / HTTP/1.1\r\nHost: 127.0.0.1:${port}\r\n${auth}\r\nContent-Length: 1000\r\n\r\npartial`);
     await once(upload, 'connect');
     upload.destroy();

@@ -2,32 +2,42 @@
 
 #include <gtest/gtest.h>
 
+#include "site/media_signature.hpp"
+#include "site/session_token.hpp"
+
 namespace quellin::site {
 namespace {
 
 const std::string key(64, 'a');
 const std::string otherKey = std::string(63, 'a') + "b";
+constexpr std::int64_t now = 1'800'000'000;
+constexpr std::uint16_t port = 4321;
+const AccessContext context{key, now, port};
 
-struct Case {
-    const char* label;
-    AccessRequest request;
-    AccessDecision expected;
-};
+const std::string token = *sessionToken(std::string(32, '1'), key);
+const std::string bearer = "Bearer " + token;
+const std::string foreignBearer = "Bearer " + *sessionToken(std::string(32, '1'), otherKey);
+const std::string spacedBearer = "bearer  " + token + " ";
+const std::string ticketScheme = "Ticket " + token;
+const std::string keyAsToken = "Bearer " + key;
+const std::string signature =
+    std::string(32, '1') + "." + std::to_string(now + 600) + "." + *mediaMac(token, "/files/a b.wav", now + 600);
 
-AccessRequest page(std::string_view query = {}, std::vector<std::string_view> cookies = {}) {
+AccessRequest on(RouteKind route, std::string_view path = "/") {
     AccessRequest request;
-    request.rawPath = "/";
-    request.rawQuery = query;
-    request.hasQuery = !query.empty();
-    request.route = RouteKind::Page;
-    request.cookies = std::move(cookies);
+    request.route = route;
+    request.rawPath = path;
+    request.decodedPath = path;
     return request;
 }
 
-AccessRequest audio(std::vector<std::string_view> cookies = {}, std::string_view query = {}) {
-    AccessRequest request = page(query, std::move(cookies));
-    request.rawPath = "/files/a.wav";
-    request.route = RouteKind::Other;
+AccessRequest with(AccessRequest request, std::string_view authorization) {
+    request.authorization = authorization;
+    return request;
+}
+
+AccessRequest signedAs(AccessRequest request, std::string_view s) {
+    request.signature = s;
     return request;
 }
 
@@ -39,60 +49,81 @@ AccessRequest from(AccessRequest request, std::string_view site, std::string_vie
     return request;
 }
 
-TEST(CheckAccess, KeyOrCookieRequiredAndOtherSitesRefused) {
-    const std::string withKey = "key=" + key;
-    const std::string withOtherKey = "key=" + otherKey;
-    const std::string cookie = "quellin_key=" + key;
-    const std::string cookieAmongOthers = "a=1; quellin_key=" + key + " ;b=2";
-    const std::string wrongCookie = "quellin_key=" + otherKey;
-    const std::string keyAndMore = "v=1&" + withKey + "&w=2";
-    const std::string otherName = "mykey=" + key;
-    const std::string longerCookie = cookie + "0";
-    AccessRequest post = page(withKey);
-    post.method = MethodClass::Other;
+AccessRequest post(AccessRequest request, std::optional<std::string_view> origin = std::nullopt) {
+    request.method = MethodClass::Post;
+    request.origin = origin;
+    return request;
+}
 
-    const Case cases[] = {
-        {"nothing", page(), access::Forbidden{}},
-        {"page with key", page(withKey), access::KeyAccepted{"/"}},
-        {"other parameters kept", page(keyAndMore), access::KeyAccepted{"/?v=1&w=2"}},
-        {"wrong key", page(withOtherKey), access::Forbidden{}},
-        {"short key", page("key=aaaa"), access::Forbidden{}},
-        {"empty key", page("key="), access::Forbidden{}},
-        {"key as another name", page(otherName), access::Forbidden{}},
-        {"cookie", page({}, {cookie}), access::Granted{}},
-        {"cookie among others", page({}, {cookieAmongOthers}), access::Granted{}},
-        {"second cookie field", page({}, {"x=1", cookie}), access::Granted{}},
-        {"wrong cookie", page({}, {wrongCookie}), access::Forbidden{}},
-        {"cookie value with more", page({}, {longerCookie}), access::Forbidden{}},
-        {"audio with key: no redirect", audio({}, withKey), access::Granted{}},
-        {"audio with cookie", audio({cookie}), access::Granted{}},
-        {"audio bare", audio(), access::Forbidden{}},
-        {"POST with key is served", post, access::Granted{}},
-        {"same-origin audio", from(audio({cookie}), "same-origin", "no-cors", "audio"), access::Granted{}},
-        {"none navigation", from(page({}, {cookie}), "none"), access::Granted{}},
-        {"cross-site audio with cookie", from(audio({cookie}), "cross-site", "no-cors", "audio"), access::Forbidden{}},
-        {"same-site audio with cookie", from(audio({cookie}), "same-site", "no-cors", "audio"), access::Forbidden{}},
-        {"cross-site page with cookie", from(page({}, {cookie}), "cross-site"), access::Forbidden{}},
-        {"cross-site navigation with key", from(page(withKey), "cross-site"), access::KeyAccepted{"/"}},
-        {"same-site navigation with key", from(page(withKey), "SAME-SITE"), access::KeyAccepted{"/"}},
-        {"cross-site frame with key", from(page(withKey), "cross-site", "navigate", "iframe"), access::Forbidden{}},
-        {"cross-site fetch with key", from(page(withKey), "cross-site", "cors", "empty"), access::Forbidden{}},
-        {"cross-site audio with key", from(audio({}, withKey), "cross-site"), access::Forbidden{}},
+constexpr auto Granted = AccessDecision::Granted;
+constexpr auto Forbidden = AccessDecision::Forbidden;
+
+TEST(CheckAccess, TheTokenOrASignatureOrNothingForTheShell) {
+    const AccessRequest media = on(RouteKind::Media, "/files/a b.wav");
+    const struct {
+        const char* label;
+        AccessRequest request;
+        AccessDecision expected;
+    } cases[] = {
+        {"shell", on(RouteKind::Shell), Granted},
+        {"another address of the shell", on(RouteKind::Shell, "/favicon.ico"), Granted},
+        {"asset", on(RouteKind::Asset, "/assets/a.js"), Granted},
+        {"api bare", on(RouteKind::Other, "/api/records"), Forbidden},
+        {"api with the token", with(on(RouteKind::Other), bearer), Granted},
+        {"scheme in another case", with(on(RouteKind::Other), spacedBearer), Granted},
+        {"token of another key", with(on(RouteKind::Other), foreignBearer), Forbidden},
+        {"token under another scheme", with(on(RouteKind::Other), ticketScheme), Forbidden},
+        {"token without a scheme", with(on(RouteKind::Other), token), Forbidden},
+        {"scheme alone", with(on(RouteKind::Other), "Bearer"), Forbidden},
+        {"the key as the token", with(on(RouteKind::Other), keyAsToken), Forbidden},
+        {"media with the token", with(media, bearer), Granted},
+        {"media signed", signedAs(media, signature), Granted},
+        {"media signed for another path", signedAs(on(RouteKind::Media, "/files/a.wav"), signature), Forbidden},
+        {"media with a forged token and no signature", with(media, foreignBearer), Forbidden},
+        {"a signature elsewhere than media", signedAs(on(RouteKind::Other, "/files/a b.wav"), signature), Forbidden},
+        {"media bare", media, Forbidden},
+        {"session from the page", post(on(RouteKind::Session), "http://127.0.0.1:4321"), Granted},
+        {"session by name", post(on(RouteKind::Session), "http://localhost:4321"), Granted},
+        {"session without an origin", post(on(RouteKind::Session)), Granted},
+        {"session, same-origin", from(post(on(RouteKind::Session)), "same-origin", "cors", "empty"), Granted},
+        {"session from another port", post(on(RouteKind::Session), "http://127.0.0.1:4322"), Forbidden},
+        {"session from another scheme", post(on(RouteKind::Session), "https://127.0.0.1:4321"), Forbidden},
+        {"session from a file", post(on(RouteKind::Session), "null"), Forbidden},
+        {"session from another site", from(post(on(RouteKind::Session)), "cross-site", "cors", "empty"), Forbidden},
+        {"session typed in", from(post(on(RouteKind::Session)), "none", "navigate", "document"), Forbidden},
     };
-    for (const Case& c : cases) {
-        EXPECT_EQ(checkAccess(c.request, key), c.expected) << c.label;
-    }
+    for (const auto& c : cases) EXPECT_EQ(checkAccess(c.request, context), c.expected) << c.label;
 }
 
-TEST(CheckAccess, KeyRedirectKeepsOnlyThePathOfOtherPages) {
-    const std::string query = "key=" + key;
-    AccessRequest request = page(query);
-    request.rawPath = "/favicon.ico";
-    EXPECT_EQ(checkAccess(request, key), AccessDecision(access::KeyAccepted{"/favicon.ico"}));
+TEST(CheckAccess, OtherSitesOnlyOpenTheShell) {
+    const AccessRequest media = with(on(RouteKind::Media, "/files/a b.wav"), bearer);
+    const struct {
+        const char* label;
+        AccessRequest request;
+        AccessDecision expected;
+    } cases[] = {
+        {"cross-site navigation to /", from(on(RouteKind::Shell), "cross-site"), Granted},
+        {"same-site navigation to /", from(on(RouteKind::Shell), "SAME-SITE"), Granted},
+        {"cross-site navigation elsewhere", from(on(RouteKind::Shell, "/x"), "cross-site"), Forbidden},
+        {"cross-site frame", from(on(RouteKind::Shell), "cross-site", "navigate", "iframe"), Forbidden},
+        {"cross-site fetch of the shell", from(on(RouteKind::Shell), "cross-site", "cors", "empty"), Forbidden},
+        {"cross-site post to /", from(post(on(RouteKind::Shell)), "cross-site"), Forbidden},
+        {"cross-site asset", from(on(RouteKind::Asset, "/assets/a.js"), "cross-site", "no-cors", "script"), Forbidden},
+        {"cross-site audio with the token", from(media, "cross-site", "no-cors", "audio"), Forbidden},
+        {"same-site audio signed",
+         from(signedAs(on(RouteKind::Media, "/files/a b.wav"), signature), "same-site", "no-cors", "audio"), Forbidden},
+        {"cross-site api with the token", from(with(on(RouteKind::Other), bearer), "cross-site", "cors", "empty"), Forbidden},
+        {"same-origin audio", from(media, "same-origin", "no-cors", "audio"), Granted},
+        {"typed-in navigation", from(on(RouteKind::Shell), "none"), Granted},
+    };
+    for (const auto& c : cases) EXPECT_EQ(checkAccess(c.request, context), c.expected) << c.label;
 }
 
-TEST(AccessCookie, StrictHttpOnlyForTheWholeServer) {
-    EXPECT_EQ(accessCookie(key), "quellin_key=" + key + "; Path=/; Max-Age=34560000; HttpOnly; SameSite=Strict");
+TEST(CheckAccess, ASignatureExpires) {
+    const AccessRequest media = signedAs(on(RouteKind::Media, "/files/a b.wav"), signature);
+    EXPECT_EQ(checkAccess(media, {key, now + 600, port}), Granted);
+    EXPECT_EQ(checkAccess(media, {key, now + 601, port}), Forbidden);
+    EXPECT_EQ(checkAccess(media, {otherKey, now, port}), Forbidden);
 }
 
 }  // namespace

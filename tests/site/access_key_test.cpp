@@ -70,11 +70,50 @@ TEST_F(KeptKey, MadeOnceThenReusedUntilRenewed) {
 TEST_F(KeptKey, DamagedFileIsReplaced) {
     for (const std::string& damaged : {std::string("short\n"), std::string(64, 'Z'), std::string()}) {
         std::ofstream(path(), std::ios::trunc) << damaged;
+        std::filesystem::permissions(path(), std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
         auto key = keptAccessKey(folder.string(), KeyRenewal::KeepKey);
         ASSERT_TRUE(key);
         EXPECT_TRUE(isWellFormedKey(*key));
     }
 }
+
+#ifndef _WIN32
+// A key that other accounts may have read or written, or that is no plain
+// file of its own, is not used: a new one replaces it, private, in a private
+// folder.
+TEST_F(KeptKey, KeyOthersMayUseIsReplaced) {
+    namespace fs = std::filesystem;
+    const std::string planted(64, 'a');
+    const auto ownerOnly = fs::perms::owner_read | fs::perms::owner_write;
+    struct Case {
+        const char* what;
+        fs::perms folderMode;
+        fs::perms fileMode;
+        bool link = false;
+    };
+    for (const Case& c : {
+             Case{"file readable by others", fs::perms::owner_all, ownerOnly | fs::perms::group_read | fs::perms::others_read},
+             Case{"file writable by the group", fs::perms::owner_all, ownerOnly | fs::perms::group_write},
+             Case{"folder open to others", fs::perms::owner_all | fs::perms::others_read | fs::perms::others_exec, ownerOnly},
+             Case{"folder writable by the group", fs::perms::owner_all | fs::perms::group_all, ownerOnly},
+             Case{"a link to a private key", fs::perms::owner_all, ownerOnly, true},
+         }) {
+        fs::remove(path());
+        const std::string target = c.link ? (folder / "elsewhere").string() : path();
+        std::ofstream(target, std::ios::trunc) << planted << "\n";
+        fs::permissions(target, c.fileMode);
+        if (c.link) fs::create_symlink(target, path());
+        fs::permissions(folder, c.folderMode);
+        auto key = keptAccessKey(folder.string(), KeyRenewal::KeepKey);
+        ASSERT_TRUE(key) << c.what << ": " << key.error().message;
+        EXPECT_NE(*key, planted) << c.what;
+        EXPECT_EQ(fs::status(folder).permissions() & fs::perms::all, fs::perms::owner_all) << c.what;
+        EXPECT_FALSE(fs::is_symlink(path())) << c.what;
+        EXPECT_EQ(fs::status(path()).permissions() & fs::perms::all, ownerOnly) << c.what;
+        EXPECT_EQ(keptAccessKey(folder.string(), KeyRenewal::KeepKey).value(), *key) << c.what;
+    }
+}
+#endif
 
 TEST_F(KeptKey, UnwritableFolderIsAnError) {
     auto key = keptAccessKey((folder / "missing" / "deeper").string(), KeyRenewal::KeepKey);

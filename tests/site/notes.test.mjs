@@ -30,6 +30,7 @@ const timeout = () => AbortSignal.timeout(10000);
 const fromPage = { 'sec-fetch-site': 'same-origin', 'content-type': 'application/json' };
 const put = (server, name, body, headers = fromPage) =>
   fetchFrom(server, `/api/notes/${name}`, { method: 'PUT', headers, body, signal: timeout() });
+const pageData = async (server) => (await fetchFrom(server, '/api/page-data', { signal: timeout() })).json();
 const notesOf = async (server) => {
   const response = await fetchFrom(server, '/api/notes', { signal: timeout() });
   assert.equal(response.status, 200);
@@ -68,7 +69,7 @@ test('writes are taken only from the page, as JSON within 16 KiB, for listed rec
       ['no fetch metadata, another origin', 'a.wav', note, { 'content-type': 'application/json', origin: 'http://evil.example' }, 403],
       ['no fetch metadata, no origin', 'a.wav', note, { 'content-type': 'application/json' }, 403],
       ['a form', 'a.wav', 'text=x', { ...fromPage, 'content-type': 'application/x-www-form-urlencoded' }, 400],
-      ['over 16 KiB', 'a.wav', JSON.stringify({ text: 'x'.repeat(17000) }), fromPage, 400],
+      ['over 16 KiB', 'a.wav', JSON.stringify({ text: 'x'.repeat(17000) }), fromPage, 413],
       ['not JSON', 'a.wav', '{"text": ', fromPage, 400],
       ['an unknown flag', 'a.wav', JSON.stringify({ flag: 'urgent' }), fromPage, 400],
       ['over 4,000 characters', 'a.wav', JSON.stringify({ text: 'ی'.repeat(4001) }), fromPage, 400],
@@ -96,14 +97,17 @@ test('two programs on one folder see each other\'s notes', { skip }, async () =>
   try {
     const changes = async (server, notes) =>
       (await (await fetchFrom(server, `/api/changes?since=1&notes=${notes}`, { signal: timeout() })).json()).notes;
-    const before = (await changes(second, 0))?.revision ?? 0;
+    const before = (await changes(second, 0)).revision;
+    // Without "notes" in the query the answer is the records' alone.
+    assert.equal((await (await fetchFrom(second, '/api/changes?since=1', { signal: timeout() })).json()).notes, undefined);
     assert.equal((await put(first, 'a.wav', JSON.stringify({ text: 'from the first' }))).status, 200);
     assert.equal((await notesOf(second))['a.wav'].text, 'from the first');
     // The page's live updates carry it: only what changed since its revision.
     const seen = await changes(second, before);
     assert.deepEqual(Object.keys(seen.changed), ['a.wav']);
     assert.equal(seen.changed['a.wav'].text, 'from the first');
-    assert.equal(await changes(second, seen.revision), undefined);
+    assert.deepEqual(await changes(second, seen.revision), { revision: seen.revision, changed: {} });
+    assert.equal((await (await fetchFrom(second, '/api/page-data', { signal: timeout() })).json()).notesRevision, seen.revision);
     assert.equal((await put(second, 'a.wav', JSON.stringify({ text: 'from the second' }))).status, 200);
     assert.equal((await notesOf(first))['a.wav'].text, 'from the second');
   } finally {
@@ -123,10 +127,14 @@ test('a damaged or newer database is said on the console and the recordings are 
       assert.match(server.output.stderr, /Notes are off: .*damaged/);
       assert.equal((await fetchFrom(server, '/files/a.wav', { signal: timeout() })).status, 200);
       assert.equal((await fetchFrom(server, '/api/notes', { signal: timeout() })).status, 503);
+      const { notes } = await pageData(server);
+      assert.equal(notes.state, 'off');
+      assert.match(notes.reason, /آسیب/);
     } finally {
       await server.stop();
     }
     server = await start(newer);
+    assert.deepEqual((await pageData(server)).notes, { state: 'on', reason: '' });
     assert.equal((await put(server, 'a.wav', JSON.stringify({ text: 'old' }))).status, 200);
     await server.stop();
     execFileSync('sqlite3', [join(newer, 'quellin', 'notes.db'), 'PRAGMA user_version = 99']);
@@ -134,9 +142,10 @@ test('a damaged or newer database is said on the console and the recordings are 
     try {
       assert.match(server.output.stderr, /newer version .*read-only/);
       assert.equal((await notesOf(server))['a.wav'].text, 'old');
+      assert.equal((await pageData(server)).notes.state, 'read-only');
       const refused = await put(server, 'a.wav', JSON.stringify({ text: 'new' }));
       assert.equal(refused.status, 503);
-      assert.match(await refused.text(), /read-only/);
+      assert.match(await refused.text(), /فقط خواندنی/);
     } finally {
       await server.stop();
     }

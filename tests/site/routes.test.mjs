@@ -50,7 +50,7 @@ after(async () => {
 });
 
 const notFound = { status: 404, type: 'text/plain; charset=utf-8', body: '404 page not found\n' };
-const page = { status: 200, type: 'text/html; charset=utf-8', includes: "fetch('/api/record-columns'" };
+const page = { status: 200, type: 'text/html; charset=utf-8', includes: 'id="page-dashboard"' };
 const json = { status: 200, type: 'application/json; charset=utf-8', includes: '"Filename": "a.wav"' };
 const columns = { status: 200, type: 'application/json; charset=utf-8', includes: '"count":2,' };
 const wav = (body) => ({ status: 200, type: 'audio/wav', body });
@@ -89,7 +89,9 @@ const cases = [
   ['/files/missing.wav', notFound],
   ['/files/sub/', notFound],
   ['/files/dir.wav', moved('dir.wav/')],
-  ['/files/dir.wav?t=1', moved('dir.wav/?t=1')],
+  ['/files/dir.wav?x=1', moved('dir.wav/?x=1')],
+  // A credential never goes back in Location.
+  ['/files/dir.wav?t=1&x=2&s=3&key=4', moved('dir.wav/?x=2')],
   ['/files/dir.wav/', notFound],
   ['/files/dir.wav/inner.wav', wav('in a folder named like a recording')],
   ['/files/a:b.wav', onWindows ? serverError : moved('./a:b.wav/')],
@@ -101,7 +103,7 @@ const cases = [
   ['/files/sub/..%2f..%2f..%2fsecret.wav', moved('/secret.wav')],
   ['/secret.wav', page],
   ['/files/./a.wav', moved('/files/a.wav')],
-  ['//files/a.wav?t=1', moved('/files/a.wav?t=1')],
+  ['//files/a.wav?x=1', moved('/files/a.wav?x=1')],
   ['/files//a.wav', moved('/files/a.wav')],
   ['/.', moved('/')],
   ['/assets/chart.umd.js', { status: 200, type: 'text/javascript; charset=utf-8', includes: 'Chart' }],
@@ -178,7 +180,7 @@ test('every method is answered alike, HEAD without a body', async () => {
   for (const [target, length] of [['/', pageBody.length], ['/files/a.wav', 1000], ['/files/missing.wav', 19]]) {
     const { responses, raw } = await exchange(
       port,
-      `HEAD ${target} HTTP/1.1\r\nHost: 127.0.0.1:${port}\r\nCookie: ${server.cookie}\r\nConnection: close\r\n\r\n`,
+      `HEAD ${target} HTTP/1.1\r\nHost: 127.0.0.1:${port}\r\nAuthorization: Bearer ${server.token}\r\nConnection: close\r\n\r\n`,
       { heads: [0] },
     );
     assert.equal(responses[0].headers['content-length'], String(length), target);

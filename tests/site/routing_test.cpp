@@ -23,6 +23,13 @@ std::string describe(const RouteDecision& decision) {
         std::string operator()(const route::Audio& a) const { return "audio " + a.path; }
         std::string operator()(const route::Notes&) const { return "notes"; }
         std::string operator()(const route::Note& n) const { return "note " + n.filename; }
+        std::string operator()(const route::Contacts&) const { return "contacts"; }
+        std::string operator()(const route::Selection&) const { return "selection"; }
+        std::string operator()(const route::Zip& z) const { return "zip " + z.path; }
+        std::string operator()(const route::Play& p) const { return "play " + p.path; }
+        std::string operator()(const route::Peaks& p) const { return "peaks " + p.path; }
+        std::string operator()(const route::Session&) const { return "session"; }
+        std::string operator()(const route::PageData&) const { return "page data"; }
         std::string operator()(const route::NotFound&) const { return "404"; }
     };
     return std::visit(Describe{}, decision);
@@ -48,6 +55,13 @@ TEST(Routing, LongestPrefixOnTheDecodedPath) {
         {"/api/notes", "notes"},
         {"/api/notes/", "page"},
         {"/api/notes/sub/a%20b.wav", "note sub/a b.wav"},
+        {"/api/contacts", "contacts"},
+        {"/api/selection", "selection"},
+        {"/zip/", "page"},
+        {"/zip/0123/recordings%202.zip", "zip 0123/recordings 2.zip"},
+        {"/api/session", "session"},
+        {"/api/page-data", "page data"},
+        {"/api/page-data/", "page"},
         {"/api/records/", "page"},
         {"/api/record", "page"},
         {"/API/records", "page"},
@@ -71,6 +85,14 @@ TEST(Routing, LongestPrefixOnTheDecodedPath) {
         {"/files/a.wav.txt", "404"},
         {"/files%2Fa.wav", "404"},
         {"/fil%65s/a.wav", "404"},
+        {"/play/a.wav", "play a.wav"},
+        {"/play/sub/a%20b.wav", "play sub/a b.wav"},
+        {"/play/a.mp3", "play a.mp3"},
+        {"/play/notes.txt", "404"},
+        {"/play/", "404"},
+        {"/play%2Fa.wav", "404"},
+        {"/peaks/a.wav", "peaks a.wav"},
+        {"/peaks/a.Wav", "404"},
         {"/assets/chart.umd.js", "asset 0"},
         {"/assets/fonts/a.woff2", "asset 1"},
         {"/assets/missing.js", "404"},
@@ -82,7 +104,7 @@ TEST(Routing, LongestPrefixOnTheDecodedPath) {
     for (const Case& c : cases) EXPECT_EQ(routeOf(c.path), c.expected) << c.path;
 }
 
-TEST(Routing, RedirectsToTheCleanedPathKeepingTheQuery) {
+TEST(Routing, RedirectsToTheCleanedPathKeepingTheQueryButNoCredential) {
     struct Case {
         std::string_view path;
         std::string_view query;
@@ -93,12 +115,17 @@ TEST(Routing, RedirectsToTheCleanedPathKeepingTheQuery) {
         {"/files/../other.wav", "", false, "301 /other.wav"},
         {"/files/%2e%2e/other.wav", "", false, "301 /other.wav"},
         {"/files/..%2Fother.wav", "", false, "301 /other.wav"},
-        {"//files/a.wav", "t=1", true, "301 /files/a.wav?t=1"},
+        {"//files/a.wav", "x=1", true, "301 /files/a.wav?x=1"},
         {"/files/./a.wav", "", true, "301 /files/a.wav"},
         {"/files", "x=1&y=2", true, "301 /files/?x=1&y=2"},
         {"/a/../b%20c/", "", false, "301 /b%20c/"},
         {"/files/sub/../%2523.wav", "", false, "301 /files/%2523.wav"},
         {"/.", "", false, "301 /"},
+        // No credential goes back in Location; the other parameters stay, in order.
+        {"/files", "s=abc.1.def&download=1", true, "301 /files/?download=1"},
+        {"/files", "key=K&x=1&t=T&s=S&y", true, "301 /files/?x=1&y"},
+        {"/a/../", "key=K", true, "301 /"},
+        {"/files", "sx=1&keys=2", true, "301 /files/?sx=1&keys=2"},
     };
     for (const Case& c : cases) EXPECT_EQ(routeOf(c.path, c.query, c.hasQuery), c.expected) << c.path;
 }

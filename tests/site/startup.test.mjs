@@ -57,8 +57,10 @@ test('start lines in order; a failed launch prints no success, only the warning'
     'e.mp3': 'nor here',
   };
   await withServer(files, {}, async (server) => {
+    // The ticket stands in the fragment, which no request carries.
+    assert.match(server.url, new RegExp(`^http://127\\.0\\.0\\.1:${server.port}/#t=[0-9a-f]{32}$`));
     assert.deepEqual(startLines(server.output.stdout), [
-      `🌐 Starting server at http://127.0.0.1:${server.port}/?key=${server.key}`,
+      `🌐 Starting server at ${server.url}`,
       '',
       '✅ Processed 3 of 5 files successfully',
       '',
@@ -88,7 +90,7 @@ test('an unusable PORT is named in a warning and 4321 is used', async (t) => {
   const silent = [undefined, ''];
   const named = ['0', '65536', '-1', 'abc', '8080x', ' 8080', '99999999999999999999'];
   for (const value of [...silent, ...named]) {
-    const env = value === undefined ? {} : { PORT: value };
+    const env = { PORT: value };  // PORT undefined: none at all, not one the harness picks
     await withServer({ 'a.wav': recording(1) }, env, async (server) => {
       const label = `PORT=${JSON.stringify(value)}`;
       assert.equal(server.port, 4321, label);
@@ -124,7 +126,7 @@ const launcherScript = (marker) =>
   `#!/bin/sh\nstreams=$(readlink /proc/$$/fd/0 /proc/$$/fd/1 /proc/$$/fd/2)\n` +
   `printf '%s\\n%s\\n' "$*" "$streams" > '${marker}.part'\nmv '${marker}.part' '${marker}'\n`;
 
-test('the launcher from PATH gets the page address, with its streams on /dev/null, and is reaped', xdgOpen, async () => {
+test('the launcher from PATH gets a private page that forwards to the address, with its streams on /dev/null, and is reaped', xdgOpen, async () => {
   const tools = makeFolder();
   const marker = join(tools, 'launched.txt');
   mkdirSync(join(tools, 'bin'));
@@ -133,8 +135,12 @@ test('the launcher from PATH gets the page address, with its streams on /dev/nul
   try {
     await withServer({ 'a.wav': recording(1) }, { PATH: `${join(tools, 'bin')}:/usr/bin:/bin` }, async (server) => {
       await until(() => existsSync(marker), 'the launcher');
-      assert.deepEqual(readFileSync(marker, 'utf8').split('\n'), [
-        server.url,
+      const [forwarding, ...streams] = readFileSync(marker, 'utf8').split('\n');
+      assert.match(forwarding, /\/quellin\/open-[0-9a-f]{16}\.html$/);
+      // A ticket of its own, not the printed one, which the harness has used.
+      const [, ticket] = readFileSync(forwarding, 'utf8').match(/location\.replace\("http:\/\/127\.0\.0\.1:\d+\/#t=([0-9a-f]{32})"\)/);
+      assert.notEqual(ticket, server.url.split('#t=')[1]);
+      assert.deepEqual(streams, [
         '/dev/null',
         '/dev/null',
         '/dev/null',
@@ -157,6 +163,35 @@ test('the launcher from PATH gets the page address, with its streams on /dev/nul
   }
 });
 
+test("the page is said to be opened only when the launcher did not fail", xdgOpen, async () => {
+  // A launcher still running after a few seconds is taken to have opened the page.
+  const cases = [
+    { launcher: 'exit 0', opened: true },
+    { launcher: 'exit 3', opened: false, warning: /^⚠️ Could not open browser: xdg-open failed \(exit status 3\)\n$/u },
+    { launcher: 'kill -9 $$', opened: false, warning: /^⚠️ Could not open browser: xdg-open failed \(signal 9\)\n$/u },
+    { launcher: 'sleep 30', opened: true },
+  ];
+  for (const { launcher, opened, warning } of cases) {
+    const tools = makeFolder();
+    mkdirSync(join(tools, 'bin'));
+    writeFileSync(join(tools, 'bin', 'xdg-open'), `#!/bin/sh\n${launcher}\n`);
+    chmodSync(join(tools, 'bin', 'xdg-open'), 0o755);
+    try {
+      await withServer({ 'a.wav': recording(1) }, { PATH: `${join(tools, 'bin')}:/usr/bin:/bin` }, async (server) => {
+        assert.equal((await get(server, '/')).status, 200, launcher);
+        assert.equal(startLines(server.output.stdout)[1], opened ? '✅ Opened in browser' : '', launcher);
+        if (opened) assert.equal(server.output.stderr, '', launcher);
+        else {
+          await until(() => server.output.stderr.includes('\n'), 'the warning');
+          assert.match(server.output.stderr, warning, launcher);
+        }
+      });
+    } finally {
+      removeFolder(tools);
+    }
+  }
+});
+
 test('a launcher in the working folder is never run', xdgOpen, async () => {
   for (const searchPath of ['.:/usr/bin:/bin', ':/usr/bin:/bin', 'WORK:/usr/bin:/bin', 'sub/..:/usr/bin:/bin']) {
     const dir = makeFolder({ 'a.wav': recording(1), 'sub/.keep': '' });
@@ -175,6 +210,21 @@ test('a launcher in the working folder is never run', xdgOpen, async () => {
       removeFolder(dir);
     }
   }
+});
+
+test('each line entered prints a fresh address; the end of the input leaves the server serving', async () => {
+  await withServer({ 'a.wav': recording(1) }, {}, async (server) => {
+    const first = await server.newTicket();
+    const second = await server.newTicket();
+    assert.notEqual(first, second);
+    const lines = server.output.stdout.split('\n').filter((line) => line.startsWith('🔑'));
+    assert.deepEqual(lines, [first, second].map((ticket) => `🔑 Open ${server.origin}/#t=${ticket}`));
+    server.child.stdin.end();
+    await sleep(300);
+    assert.equal(server.child.exitCode, null);
+    assert.equal((await get(server, '/api/records')).status, 200);
+    assert.doesNotMatch(server.output.stderr, /❌|new address/u);
+  });
 });
 
 test('the soft limit on open descriptors is raised to the hard limit', { skip: onWindows && 'no such limit' }, async () => {

@@ -71,13 +71,13 @@ test('paths naming a drive, a stream, a backslash or a device get 500', { skip }
   });
 });
 
-test('start lines in order, then the default browser gets the page address through rundll32', { skip }, async () => {
+test('start lines in order, then the default browser gets a private page that forwards to the address, through rundll32', { skip }, async () => {
   const notes = makeFolder();
   const opened = join(notes, 'opened.txt');
   const files = { 'a.wav': recording, 'b.wav': recording, 'c.mp3': recording, 'd.wav': 'none', 'e.mp3': 'none' };
   try {
-    // The test's Wine prefix routes http addresses to a handler that writes
-    // them to QUELLIN_OPENED_FILE.
+    // The test's Wine prefix routes http addresses and HTML files to a handler
+    // that writes them to QUELLIN_OPENED_FILE.
     await withServer(files, { QUELLIN_OPENED_FILE: windowsPath(opened) }, async (server) => {
       const lines = server.output.stdout.split('\n');
       assert.deepEqual(lines.slice(lines.findIndex((line) => line.startsWith('🌐'))), [
@@ -88,8 +88,11 @@ test('start lines in order, then the default browser gets the page address throu
         '',
       ]);
       const written = () => (existsSync(opened) ? readFileSync(opened, 'utf8') : '');
-      await until(() => written().endsWith('\n'), 'the address to reach the handler');
-      assert.equal(written().trim(), server.url);
+      await until(() => written().endsWith('\n'), 'the forwarding page to reach the handler');
+      // The page in the local application data folder, never a ticket or the key.
+      const forwarding = written().trim();
+      assert.match(forwarding, /\\Quellin\\open-[0-9a-f]{16}\.html$/i);
+      assert.doesNotMatch(forwarding, /[0-9a-f]{32}/);
       assert.equal(server.output.stderr, '');
     });
   } finally {

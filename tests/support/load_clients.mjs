@@ -46,14 +46,14 @@ export async function settle(pid, baseline, limitMs = 10000) {
 
 function request(agent, port, path, { method = 'GET', headers = {} } = {}) {
   return new Promise((resolve, reject) => {
-    const withCookie = agent.cookie ? { ...headers, cookie: agent.cookie } : headers;
-    const req = http.request({ host: '127.0.0.1', port, path, method, headers: withCookie, agent }, (res) => {
+    const withToken = agent.token ? { ...headers, authorization: `Bearer ${agent.token}` } : headers;
+    const req = http.request({ host: '127.0.0.1', port, path, method, headers: withToken, agent }, (res) => {
       const chunks = [];
       res.on('data', (chunk) => chunks.push(chunk));
       res.on('end', () => resolve({ status: res.statusCode, headers: res.headers, body: Buffer.concat(chunks) }));
       res.on('error', reject);
     });
-    req.setTimeout(30000, () => req.destroy(new Error('no answer in 30 s')));
+    req.setTimeout(30000, () => req.destroy(new Error(`${method} ${path} on port ${port}: no answer in 30 s`)));
     req.on('error', reject);
     req.end();
   });
@@ -102,9 +102,9 @@ function randomRanges(random, size, count) {
 // Well-formed traffic on `connections` kept-alive connections for `durationMs`.
 // `files` maps each audio file's name to its bytes; every answer is compared
 // with them. Returns counts per kind and the list of failures.
-export async function wellFormedLoad({ port, cookie, files, connections = 100, durationMs = 5000, seed = 1 }) {
+export async function wellFormedLoad({ port, token, files, connections = 100, durationMs = 5000, seed = 1 }) {
   const agent = new http.Agent({ keepAlive: true, maxSockets: connections });
-  agent.cookie = cookie;
+  agent.token = token;
   const names = Object.keys(files);
   const page = await request(agent, port, '/');
   const records = await request(agent, port, '/api/records');
@@ -188,13 +188,13 @@ function connect(port) {
 }
 
 // Downloads that the client abandons after the first bytes, or before any.
-export async function vanishingClients({ port, cookie, path, durationMs, concurrency = 4 }) {
+export async function vanishingClients({ port, token, path, durationMs, concurrency = 4 }) {
   const end = Date.now() + durationMs;
   let count = 0;
   async function one(readFirst) {
     const socket = await connect(port);
     socket.on('error', () => {});
-    socket.write(`GET ${path} HTTP/1.1\r\nHost: 127.0.0.1:${port}\r\nCookie: ${cookie}\r\n\r\n`);
+    socket.write(`GET ${path} HTTP/1.1\r\nHost: 127.0.0.1:${port}\r\nAuthorization: Bearer ${token}\r\n\r\n`);
     if (readFirst) await new Promise((resolve) => socket.once('data', resolve).once('close', resolve));
     socket.destroy();
     count += 1;
@@ -209,17 +209,17 @@ export async function vanishingClients({ port, cookie, path, durationMs, concurr
 
 // Clients that take one byte of the body per second, and clients that send
 // their request one byte per second; closed after `durationMs`.
-export async function crawlingClients({ port, cookie, path, durationMs, readers = 3, senders = 3 }) {
+export async function crawlingClients({ port, token, path, durationMs, readers = 3, senders = 3 }) {
   const sockets = [];
   let bytesRead = 0;
   for (let i = 0; i < readers; i += 1) {
     const socket = await connect(port);
     socket.on('error', () => {});
     socket.pause();
-    socket.write(`GET ${path} HTTP/1.1\r\nHost: 127.0.0.1:${port}\r\nCookie: ${cookie}\r\n\r\n`);
+    socket.write(`GET ${path} HTTP/1.1\r\nHost: 127.0.0.1:${port}\r\nAuthorization: Bearer ${token}\r\n\r\n`);
     sockets.push(socket);
   }
-  const request = `GET /api/records HTTP/1.1\r\nHost: 127.0.0.1:${port}\r\nCookie: ${cookie}\r\n\r\n`;
+  const request = `GET /api/records HTTP/1.1\r\nHost: 127.0.0.1:${port}\r\nAuthorization: Bearer ${token}\r\n\r\n`;
   const senderSockets = [];
   for (let i = 0; i < senders; i += 1) {
     const socket = await connect(port);
@@ -246,9 +246,9 @@ export async function crawlingClients({ port, cookie, path, durationMs, readers 
 
 // Requests no server should serve. Each must get 400, 413, 431 or 505, or the
 // connection closed without an answer.
-// `cookie` grants access, so what is refused is refused for its form alone.
-export function malformedRequests(port, cookie) {
-  const host = `Host: 127.0.0.1:${port}\r\nCookie: ${cookie}`;
+// `token` grants access, so what is refused is refused for its form alone.
+export function malformedRequests(port, token) {
+  const host = `Host: 127.0.0.1:${port}\r\nAuthorization: Bearer ${token}`;
   return [
     `GET / HTTP/1.1\r\n${host}\r\nX-Fill: ${'x'.repeat(40 * 1024)}\r\n\r\n`,
     `GET / HTTP/1.1\r\n${host}\r\n${Array.from({ length: 2000 }, (_, i) => `X-${i}: y`).join('\r\n')}\r\n\r\n`,
@@ -299,9 +299,9 @@ export function sendMalformed(port, text, waitMs = 5000) {
 }
 
 // The malformed requests over and over, `concurrency` at a time.
-export async function malformedLoad({ port, cookie, durationMs, concurrency = 2 }) {
+export async function malformedLoad({ port, token, durationMs, concurrency = 2 }) {
   const end = Date.now() + durationMs;
-  const list = malformedRequests(port, cookie);
+  const list = malformedRequests(port, token);
   const outcomes = {};
   const failures = [];
   await Promise.all(

@@ -80,12 +80,12 @@ export function exchange(port, request, { count = 1, heads = [], keepOpen = fals
 }
 
 // One request with the listener's own Host on a connection of its own.
-// `server` is a port, or a started server ({port, cookie}) whose access
-// cookie goes with the request.
+// `server` is a port, or a started server ({port, token}) whose session
+// token goes with the request.
 export function get(server, path, headers = {}, method = 'GET') {
   const port = typeof server === 'number' ? server : server.port;
   const lines = [`${method} ${path} HTTP/1.1`, `Host: 127.0.0.1:${port}`, 'Connection: close'];
-  if (typeof server !== 'number' && server.cookie) lines.push(`Cookie: ${server.cookie}`);
+  if (typeof server !== 'number' && server.token) lines.push(`Authorization: Bearer ${server.token}`);
   for (const [name, value] of Object.entries(headers)) lines.push(`${name}: ${value}`);
   return exchange(port, `${lines.join('\r\n')}\r\n\r\n`, { heads: method === 'HEAD' ? [0] : [] }).then(
     ({ responses, closed }) => ({ ...responses[0], closed }),

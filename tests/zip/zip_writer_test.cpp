@@ -38,8 +38,13 @@ struct Member {
 class ZipWriterTest : public InTemporaryFolder {
 protected:
     // Writes the members through the writer, each in uneven pieces, as the
-    // server sends them, and checks the archive's length against its count.
+    // server sends them, and checks the archive's length against its count
+    // and against the length planned before.
     void write(const std::vector<Member>& members, ZipLimits limits) {
+        std::vector<PlannedEntry> plan;
+        for (const Member& member : members) plan.push_back({member.name, member.bytes.size()});
+        const auto planned = ZipWriter::plannedSize(plan, limits);
+        ASSERT_TRUE(planned) << planned.error().message;
         ZipWriter writer(limits);
         std::ofstream out("out.zip", std::ios::binary);
         std::uint64_t written = 0;
@@ -64,6 +69,7 @@ protected:
         ASSERT_TRUE(end) << end.error().message;
         send(*end);
         EXPECT_EQ(writer.size(), written);
+        EXPECT_EQ(*planned, written);
     }
 
     // Each member's bytes in expected/<index>, their names in order in names.txt.

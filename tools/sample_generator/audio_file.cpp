@@ -59,6 +59,14 @@ std::string pcmData(Random& random, std::int64_t bytes) {
 
 }  // namespace
 
+Result<std::string> makeCodedRecording(Random& random, const AudioShape& shape, const CallText& text,
+                                       SampleCoding coding) {
+    const auto block = toneBlock(random, 2 * sampleRate);
+    std::vector<std::int16_t> samples(static_cast<std::size_t>(std::max(0, shape.seconds)) * sampleRate);
+    for (std::size_t i = 0; i < samples.size(); ++i) samples[i] = block[i % block.size()];
+    return encodeRecording(coding, samples, text);
+}
+
 std::string makeWav(Random& random, const AudioShape& shape, const CallText& text, Playability playability) {
     constexpr std::int64_t headerBytes = 44 + 16;  // RIFF, fmt and chunk heads
     std::int64_t audioBytes = 2LL * sampleRate * shape.seconds;

@@ -5,6 +5,8 @@
 #include <string>
 
 #include "call_text.hpp"
+#include "coded_audio.hpp"
+#include "common/error.hpp"
 #include "random.hpp"
 
 namespace quellin::sample {
@@ -29,5 +31,9 @@ std::string makeRandomBytes(Random& random, std::int64_t fileBytes, const CallTe
 // Silent MPEG-1 Layer III frames with the text after them, as some
 // recorders append it.
 std::string makeMp3(const AudioShape& shape, const CallText& text);
+
+// The call's tones in one of the codings recorders write (8 kHz mono).
+Result<std::string> makeCodedRecording(Random& random, const AudioShape& shape, const CallText& text,
+                                       SampleCoding coding);
 
 }  // namespace quellin::sample

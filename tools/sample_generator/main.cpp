@@ -36,16 +36,20 @@ struct SampleFile {
     std::string bytes;
 };
 
-SampleFile makeFile(const Options& options, int index, std::int64_t now) {
+quellin::Result<SampleFile> makeFile(const Options& options, int index, std::int64_t now) {
     Random random(options.seed * 0x100000001B3ULL + static_cast<std::uint64_t>(index));
     const bool unusable = index % 20 == 7;  // about one file in twenty yields no record
     const bool padded = options.fileBytes.has_value();
     // Playable MP3 needs real frames; the silent ones are fine but dull, so few.
-    const bool mp3 = !padded && index % 10 == 4;
+    const bool chosenCodings = !options.codings.empty();
+    const SampleCoding coding =
+        chosenCodings ? options.codings[static_cast<std::size_t>(index - 1) % options.codings.size()] : SampleCoding::Pcm16;
     // About one in twenty is listed but does not play: the player's error path.
     Playability playability = Playability::Plays;
     if (!padded && index % 20 == 13) playability = (index / 20) % 2 == 0 ? Playability::UnsupportedCodec
                                                                             : Playability::Truncated;
+    const bool mp3 = chosenCodings ? coding == SampleCoding::Mp3 && playability == Playability::Plays
+                                   : !padded && index % 10 == 4;
 
     CallText text;
     if (unusable) {
@@ -71,9 +75,15 @@ SampleFile makeFile(const Options& options, int index, std::int64_t now) {
     audio.seconds = options.seconds.value_or(unusable ? 20 : text.seconds);
     audio.padToBytes = options.fileBytes.value_or(0);
     const std::string name = fileName(index, options.count, mp3 ? "mp3" : "wav");
-    if (options.filler == Filler::RandomBytes) return {name, makeRandomBytes(random, *options.fileBytes, text)};
-    if (mp3) return {name, makeMp3(audio, text)};
-    return {name, makeWav(random, audio, text, playability)};
+    if (options.filler == Filler::RandomBytes) return SampleFile{name, makeRandomBytes(random, *options.fileBytes, text)};
+    // The recordings meant not to play stay as they were, whatever the codings.
+    if (chosenCodings && playability == Playability::Plays) {
+        auto coded = makeCodedRecording(random, audio, text, coding);
+        if (!coded) return std::unexpected(coded.error());
+        return SampleFile{name, std::move(*coded)};
+    }
+    if (mp3 && !chosenCodings) return SampleFile{name, makeMp3(audio, text)};
+    return SampleFile{name, makeWav(random, audio, text, playability)};
 }
 
 }  // namespace
@@ -100,7 +110,12 @@ int main(int argc, char** argv) {
         return 1;
     }
     for (int index = 1; index <= options->count; ++index) {
-        const SampleFile file = makeFile(*options, index, now);
+        const auto made = makeFile(*options, index, now);
+        if (!made) {
+            std::fprintf(stderr, "%s\n", made.error().message.c_str());
+            return 1;
+        }
+        const SampleFile& file = *made;
         std::ofstream out(folder / file.name, std::ios::binary | std::ios::trunc);
         out.write(file.bytes.data(), static_cast<std::streamsize>(file.bytes.size()));
         if (!out) {

@@ -1,17 +1,16 @@
 #include "options.hpp"
 
-#include <charconv>
 #include <string_view>
+
+#include "text/number.hpp"
 
 namespace quellin::sample {
 namespace {
 
 template <class T>
 Result<T> number(std::string_view name, std::string_view text, T low) {
-    T value{};
-    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
-    if (error != std::errc{} || end != text.data() + text.size() || value < low)
-        return fail(std::string(name) + " needs a number of at least " + std::to_string(low));
+    auto value = parseNumber<T>(text, low);
+    if (!value) return fail(std::string(name) + " needs a number of at least " + std::to_string(low), value.error().code);
     return value;
 }
 
@@ -52,6 +51,10 @@ Result<Options> parseOptions(int argc, char** argv) {
             auto parsed = number<std::uint64_t>(argument, value, 0);
             if (!parsed) return std::unexpected(parsed.error());
             options.seed = *parsed;
+        } else if (argument == "--codings") {
+            auto parsed = parseCodings(value);
+            if (!parsed) return std::unexpected(parsed.error());
+            options.codings = std::move(*parsed);
         } else if (argument == "--now") {
             auto parsed = number<std::int64_t>(argument, value, 0);
             if (!parsed) return std::unexpected(parsed.error());
@@ -63,6 +66,7 @@ Result<Options> parseOptions(int argc, char** argv) {
     if (options.help) return options;
     if (options.folder.empty()) return fail("no folder given");
     if (options.filler == Filler::RandomBytes && !options.fileBytes) return fail("--random-bytes needs --file-bytes");
+    if (!options.codings.empty() && options.fileBytes) return fail("--codings cannot be combined with --file-bytes");
     return options;
 }
 

@@ -3,7 +3,9 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <vector>
 
+#include "coded_audio.hpp"
 #include "common/error.hpp"
 
 namespace quellin::sample {
@@ -18,12 +20,13 @@ struct Options {
     Filler filler = Filler::Audio;
     std::uint64_t seed = 1;
     std::optional<std::int64_t> now;        // epoch seconds that count as "now"
+    std::vector<SampleCoding> codings;     // empty: 16-bit PCM and a few silent MP3s, as always
     bool help = false;
 };
 
 inline constexpr const char* usage =
     "usage: quellin-sample DIR [--count N] [--seconds S] [--file-bytes N] [--random-bytes]\n"
-    "                          [--seed N] [--now EPOCH]\n"
+    "                          [--seed N] [--now EPOCH] [--codings LIST]\n"
     "Writes N call recordings (default 40) with recorder metadata into DIR.\n"
     "  --count N        number of recordings\n"
     "  --seconds S      audio length of every recording; by default each lasts as\n"
@@ -33,6 +36,9 @@ inline constexpr const char* usage =
     "                   the metadata at the end (some with tags near the start)\n"
     "  --seed N         the same seed and --now give the same folder (default 1)\n"
     "  --now EPOCH      the time, in epoch seconds, that counts as now\n"
+    "  --codings LIST   audio codings, taken in turn: pcm16, pcm8, alaw, ulaw, ima,\n"
+    "                   msadpcm, gsm, mp3, comma-separated, or all (default: 16-bit\n"
+    "                   PCM WAV and a few silent MP3s)\n"
     "  --help           print this text";
 
 Result<Options> parseOptions(int argc, char** argv);

@@ -1,4 +1,14 @@
-// Analytics view: four charts over all records, rebuilt at every visit.
+// Analytics view, rebuilt at every visit: the figures over the records that
+// the recordings list's filters pass (calls by weekday and hour, per channel,
+// per day and by duration), then four charts over all records, or over the
+// filtered ones when the user has them follow the filters.
+import { analyticsFigures } from './analytics_figures.js';
+import { attachChannelTableHandlers, renderChannelTable } from './analytics_channels.js';
+import { renderDailyChart } from './analytics_daily.js';
+import { renderDurationHistogram } from './analytics_durations.js';
+import { renderHeatmap } from './analytics_heatmap.js';
+import { describePartCharts } from './analytics_part_labels.js';
+import { filtersSet, scopeRange, scopeRecords, scopeRecordsInStoreOrder, scopeText } from './analytics_scope.js';
 import { BAR_SPEEDUP_PLUGINS } from './bar_chart_speedups.js';
 import { charts, countTicks, persianTicks, persianTooltip, replaceChart } from './charts.js';
 import { DIRECTIONS } from './directions.js';
@@ -11,16 +21,27 @@ import { currentPage, registerView } from './shell.js';
 // of thousands of bars costs seconds and shows nothing useful.
 const ANALYTICS_ANIMATION_LIMIT = 1000;
 
-// The chart data depends on RECORDS alone, so it is worked out when the
-// browser is first idle after the records are in or at the first visit if
-// that comes sooner, and kept by the records store until they change.
-function prepareAnalyticsData() {
-  return derived('analyticsData', computeAnalyticsData);
+// The chart data and the figures over all records depend on RECORDS alone,
+// so they are worked out when the browser is first idle after the records
+// are in or at the first visit if that comes sooner, and kept by the records
+// store until they change. Those over filtered records are worked out at
+// each visit: the filters change with no event of the store.
+function prepareAnalyticsData(records = RECORDS) {
+  return records === RECORDS ? derived('analyticsData', () => computeAnalyticsData(RECORDS)) : computeAnalyticsData(records);
+}
+
+function prepareFigures(records = RECORDS) {
+  return records === RECORDS ? derived('analyticsFigures', () => analyticsFigures(RECORDS)) : analyticsFigures(records, scopeRange());
 }
 
 // Called once the records are in and the first view is drawn.
 export function prepareAnalyticsWhenIdle() {
-  if (typeof requestIdleCallback === 'function') requestIdleCallback(prepareAnalyticsData);
+  if (typeof requestIdleCallback === 'function') {
+    requestIdleCallback(() => {
+      prepareAnalyticsData();
+      prepareFigures();
+    });
+  }
 }
 
 function channelBarLabel(channel) {
@@ -28,7 +49,7 @@ function channelBarLabel(channel) {
   return (cut === -1 ? channel : channel.slice(0, cut)).trim();
 }
 
-function computeAnalyticsData() {
+function computeAnalyticsData(records) {
   // Counted in an object without prototype: its key order (integer-like
   // channels ascending first, then the rest in order of first appearance) is
   // the bar order, and a channel named "__proto__" stays an ordinary key.
@@ -36,9 +57,9 @@ function computeAnalyticsData() {
   const perDir = Object.create(null);
   for (const d of DIRECTIONS) perDir[d.marker] = 0;
   const perDate = new Map();
-  const sizePoints = new Array(RECORDS.length);
-  for (let i = 0; i < RECORDS.length; i++) {
-    const r = RECORDS[i];
+  const sizePoints = new Array(records.length);
+  for (let i = 0; i < records.length; i++) {
+    const r = records[i];
     const channel = r.Channel ?? '';
     perChannel[channel] = (perChannel[channel] ?? 0) + 1;
     const dir = r.Dir ?? '';
@@ -49,8 +70,8 @@ function computeAnalyticsData() {
   }
   // One toFarsi call over all positions instead of one per record: the same
   // texts at a fraction of the cost for tens of thousands of bars.
-  const positions = Array.from({ length: RECORDS.length }, (_, i) => i + 1);
-  const sizeLabels = RECORDS.length === 0 ? [] : toFarsi(positions.join(' ')).split(' ');
+  const positions = Array.from({ length: records.length }, (_, i) => i + 1);
+  const sizeLabels = records.length === 0 ? [] : toFarsi(positions.join(' ')).split(' ');
   const channels = Object.keys(perChannel);
   // Sorted by UTF-16 code units, which is chronological for Jalali date text.
   const dates = [...perDate.keys()].sort();
@@ -132,8 +153,21 @@ function showChannelsScrolledTo() {
   chart.update('none');
 }
 
+// The user's choice of whether the four charts follow the filters; until they
+// make one, the charts follow whenever a filter is set.
+let followChoice = null;
+
+function partChartsFollow() {
+  return followChoice ?? filtersSet();
+}
+
 export function attachAnalyticsHandlers() {
   registerView('analytics', renderAnalyticsCharts);
+  attachChannelTableHandlers();
+  qs('#analytics-follow').addEventListener('change', (event) => {
+    followChoice = event.target.checked;
+    renderPartCharts();
+  });
   onRecords('redraw', () => {
     if (currentPage === 'analytics') renderAnalyticsCharts();
   });
@@ -151,9 +185,33 @@ export function attachAnalyticsHandlers() {
   );
 }
 
+// Each figure's line naming the records it shows.
+function showScope(kind, text) {
+  document.querySelectorAll(`[data-analytics-scope="${kind}"]`).forEach((line) => {
+    line.textContent = text;
+  });
+}
+
 export function renderAnalyticsCharts() {
+  const figures = prepareFigures(scopeRecords());
+  showScope('filtered', scopeText(figures.calls));
+  renderHeatmap(figures);
+  renderChannelTable(figures);
+  renderDailyChart(figures);
+  renderDurationHistogram(figures);
+  renderPartCharts();
+}
+
+// The four charts, over all records or, following the filters, over the
+// records they pass.
+function renderPartCharts() {
+  const follow = partChartsFollow();
+  qs('#analytics-follow').checked = follow;
+  const records = follow ? scopeRecordsInStoreOrder() : RECORDS;
+  const data = prepareAnalyticsData(records);
+  showScope('part', scopeText(records.length, follow));
+  describePartCharts(data);
   if (typeof Chart === 'undefined') return;
-  const data = prepareAnalyticsData();
 
   replaceChart('channelPerf', 'channelPerfChart', {
     type: 'bar',
@@ -193,6 +251,9 @@ export function renderAnalyticsCharts() {
           backgroundColor: 'rgba(139,92,246,0.1)',
           fill: true,
           tension: 0.4,
+          // A monotone curve never bends beyond its points, so it never
+          // shows fewer calls between two dates than either has.
+          cubicInterpolationMode: 'monotone',
           borderWidth: 2,
           pointRadius: 3,
         },
@@ -240,4 +301,4 @@ export function renderAnalyticsCharts() {
   }
 }
 
-expose({ renderAnalyticsCharts, channelChartOptions });
+expose({ renderAnalyticsCharts, channelChartOptions, analyticsFigures });

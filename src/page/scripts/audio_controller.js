@@ -2,8 +2,12 @@
 // (load, play, pause, stop, seek, speed, volume) with one set of reports
 // (loaded, time, ended, error). The player and the playlist both use it, so
 // they behave alike; the volume and speed chosen in either apply to every
-// element either makes, and are remembered across reloads.
+// element either makes, and are remembered across reloads. An element gets
+// its recording through a signed address (media_address.js), signed again
+// before playing once it has aged, and when loading fails on an aged one.
 import { formatDuration, toFarsi } from './helpers.js';
+import { mediaAddressIsStale, signedMediaAddress } from './media_address.js';
+import { onSessionRefused } from './session.js';
 
 export const PLAYBACK_SPEEDS = [0.75, 1, 1.25, 1.5, 2];
 const LISTENING_STORAGE_KEY = 'quellin.listening';
@@ -54,10 +58,43 @@ export function fillSpeedChoices(select) {
 // error) are ignored.
 export function createAudioController(on) {
   let audio = null;
+  // The current element's recording (its unsigned address) and the signing
+  // of its address under way or done.
+  let path = '';
+  let addressed = Promise.resolve();
+  // An aged address whose loading failed is signed again, once until the
+  // element has loaded again.
+  let signedAgain = false;
 
   const fromCurrent = (element, report) => () => {
     if (element === audio) report();
   };
+
+  // Gives `element` a freshly signed address, keeping its position and
+  // playing on if it was playing.
+  const address = (element) => {
+    addressed = signedMediaAddress(path).then((signed) => {
+      if (element !== audio) return;
+      const position = element.currentTime;
+      const playing = element.src !== '' && !element.paused;
+      element.src = signed;
+      if (position > 0) element.currentTime = position;
+      if (playing) element.play().catch(() => {});
+    });
+    return addressed;
+  };
+
+  const failed = (element) => () => {
+    if (element !== audio) return;
+    if (!signedAgain && mediaAddressIsStale(element.src)) {
+      signedAgain = true;
+      address(element);
+      return;
+    }
+    on.error?.('unplayable');
+  };
+
+  onSessionRefused(() => controller.unload());
 
   const controller = {
     get element() {
@@ -76,19 +113,26 @@ export function createAudioController(on) {
       return audio !== null && audio.error !== null;
     },
 
-    // A new element for `url`, not started; the former one is paused.
-    load(url) {
+    // A new element for the recording at `recordingPath` (unsigned), not
+    // started; the former one is paused.
+    load(recordingPath) {
       if (audio) audio.pause();
-      const element = new Audio(url);
+      const element = new Audio();
       element.preservesPitch = true;
       element.volume = listeningSettings.volume;
       element.defaultPlaybackRate = listeningSettings.speed;
       element.playbackRate = listeningSettings.speed;
       audio = element;
-      element.addEventListener('loadedmetadata', fromCurrent(element, () => on.loaded?.(controller.duration)));
+      element.addEventListener('loadedmetadata', fromCurrent(element, () => {
+        signedAgain = false;
+        on.loaded?.(controller.duration);
+      }));
       element.addEventListener('timeupdate', fromCurrent(element, () => on.time?.(element.currentTime)));
       element.addEventListener('ended', fromCurrent(element, () => on.ended?.()));
-      element.addEventListener('error', fromCurrent(element, () => on.error?.('unplayable')));
+      element.addEventListener('error', failed(element));
+      path = recordingPath;
+      signedAgain = false;
+      address(element);
       return element;
     },
 
@@ -107,8 +151,9 @@ export function createAudioController(on) {
         return;
       }
       const element = audio;
-      const request = element.play();
-      if (!request) return;
+      const request = addressed
+        .then(() => (element === audio && mediaAddressIsStale(element.src) ? address(element) : undefined))
+        .then(() => (element === audio ? element.play() : undefined));
       request.catch((error) => {
         if (element !== audio) return;
         // A pause or a new load came before playback began: nothing failed.

@@ -1,11 +1,12 @@
 // The dashboard: four totals, calls per date, calls per direction and the
-// latest six recordings. Drawn from the figures the page was served with
-// until the records arrive, then from the records.
+// latest six recordings. Drawn from the figures the server sent with the
+// page data until the records arrive, then from the records.
 import { charts, countTicks, persianTooltip } from './charts.js';
 import { DIRECTIONS } from './directions.js';
 import { expose } from './globals.js';
 import { formatSize, normalizeForSearch, qs, toFarsiGrouped } from './helpers.js';
 import { markPlayingRow } from './media_session.js';
+import { SERVED_FIGURES } from './page_data.js';
 import { RECORDS, derived, keepDerived, onRecords, recordsArrived } from './records_store.js';
 import { currentPage, registerView } from './shell.js';
 import { recentCard, recentRow } from './templates.js';
@@ -22,26 +23,6 @@ let figuresSummary = null;
 // Set when the records that arrived are those whose served figures the
 // dashboard was drawn from: the next render would draw the same again.
 let dashboardStillCurrent = false;
-
-// The figures the server wrote into the page for the list it was made with
-// (catalogue/dashboard_figures.hpp): the dashboard is drawn from them before
-// the records arrive. Null when the page holds none.
-export const SERVED_FIGURES = servedDashboardFigures();
-
-function servedDashboardFigures() {
-  const pairs = (list) => Array.isArray(list)
-    && list.every((pair) => Array.isArray(pair) && typeof pair[0] === 'string' && Number.isInteger(pair[1]));
-  try {
-    const figures = JSON.parse(qs('#dashboard-figures')?.textContent ?? '');
-    const counts = [figures.version, figures.total, figures.storage, figures.channels];
-    if (counts.every(Number.isInteger) && pairs(figures.dates) && pairs(figures.dirs) && Array.isArray(figures.recent)) {
-      return figures;
-    }
-  } catch {
-    // Not figures: the dashboard waits for the records.
-  }
-  return null;
-}
 
 function summarizeRecords() {
   if (!recordsArrived && SERVED_FIGURES !== null) {

@@ -7,6 +7,8 @@ export function qs(selector) {
 }
 
 const PERSIAN_DIGITS = '۰۱۲۳۴۵۶۷۸۹';
+// The Persian decimal separator (U+066B), as the speed choices write it.
+const DECIMAL_SEPARATOR = '٫';
 
 // Long texts (the search texts of all records joined, the labels of a chart
 // of every record) go through a table of character codes in one typed-array
@@ -44,7 +46,7 @@ export function toFarsi(s) {
 // Math.round see the true quotient and round an exact half upwards.
 export function formatSize(bytes) {
   const n = Number(bytes) || 0;
-  if (n >= 1048576) return toFarsi((n / 1048576).toFixed(1)) + ' MB';
+  if (n >= 1048576) return toFarsi((n / 1048576).toFixed(1)).replace('.', DECIMAL_SEPARATOR) + ' MB';
   if (n >= 1024) return toFarsi(Math.round(n / 1024)) + ' KB';
   return toFarsi(n) + ' B';
 }
@@ -59,11 +61,49 @@ export function formatDuration(s) {
   return toFarsi(minutes + ':' + (rest < 10 ? '0' : '') + rest);
 }
 
-// Each call hides the toast 2800 ms later; no call cancels an earlier timer.
-export function showToast(msg) {
-  qs('#toast-msg').textContent = msg;
+// The toast stays TOAST_MS after the latest call, and as long as the pointer
+// or the focus is on it. `action` ({label, run}) adds a button to it.
+const TOAST_MS = 6000;
+let toastTimer = null;
+let toastHeld = false;
+let toastAction = null;
+
+function hideToastLater() {
+  clearTimeout(toastTimer);
+  toastTimer = setTimeout(() => {
+    if (!toastHeld) qs('#toast').classList.add('hidden');
+  }, TOAST_MS);
+}
+
+export function showToast(msg, action = null) {
+  const button = qs('#toast-action');
+  toastAction = action;
+  button.textContent = action?.label ?? '';
+  button.classList.toggle('hidden', action === null);
   qs('#toast').classList.remove('hidden');
-  setTimeout(() => qs('#toast').classList.add('hidden'), 2800);
+  // Written once the region is shown, so that screen readers announce it.
+  qs('#toast-msg').textContent = msg;
+  hideToastLater();
+}
+
+export function attachToastHandlers() {
+  const toast = qs('#toast');
+  const hold = () => {
+    toastHeld = true;
+  };
+  const release = () => {
+    toastHeld = false;
+    hideToastLater();
+  };
+  toast.addEventListener('pointerenter', hold);
+  toast.addEventListener('pointerleave', release);
+  toast.addEventListener('focusin', hold);
+  toast.addEventListener('focusout', release);
+  qs('#toast-action').addEventListener('click', () => {
+    toastAction?.run();
+    toastHeld = false;
+    toast.classList.add('hidden');
+  });
 }
 
 // The address of a recording under the audio route. Each path segment is
@@ -73,11 +113,18 @@ export function fileURL(filename) {
 }
 
 // Persian digits with the Persian thousands separator (U+066C) in numbers
-// above 999; the fraction, if any, keeps its point.
+// above 999 and the Persian decimal separator before a fraction.
 export function toFarsiGrouped(n) {
   const [whole, fraction] = String(n).split('.');
   const grouped = whole.replace(/\B(?=(\d{3})+(?!\d))/g, '٬');
-  return toFarsi(fraction === undefined ? grouped : grouped + '.' + fraction);
+  return toFarsi(fraction === undefined ? grouped : grouped + DECIMAL_SEPARATOR + fraction);
+}
+
+// A number typed in Persian, Arabic-Indic or Latin digits, with or without
+// thousands separators; NaN when it is none.
+export function parseTypedNumber(text) {
+  const digits = normalizeForSearch(text).replace(/[٬,\s]/g, '');
+  return /^\d+$/.test(digits) ? Number(digits) : NaN;
 }
 
 // Text as search compares it: Persian (U+06F0..) and Arabic-Indic (U+0660..)

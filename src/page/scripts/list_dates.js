@@ -13,23 +13,30 @@ export function recordJalaliDates() {
   return derived('jalaliDates', () => RECORDS.map((r) => (JALALI_DATE_TEXT.test(r.Date ?? '') ? r.Date : null)));
 }
 
+const DATE_FORM_MESSAGE = 'تاریخ را به شکل ۱۴۰۳/۰۱/۰۱ بنویسید';
+// A Gregorian date such as 2026/12/01 would otherwise pass as a Jalali one.
+const YEAR_MESSAGE = 'سال تاریخ خورشیدی باید بین ۱۳۰۰ و ۱۵۰۰ باشد';
+const REVERSED_MESSAGE = 'تاریخ «از» پس از تاریخ «تا» است؛ هیچ ضبطی در این بازه نیست';
+
 // A typed or picked date: any digits, "/" "-" or "." between the parts, month
-// and day without their leading zero. Gives Jalali date text, '' for an empty
-// field, or null when the text is no date.
+// and day without their leading zero. Gives {date} with Jalali date text ('' for
+// an empty field), or {problem} with the message for a text that is no date.
 function parseJalaliInput(text) {
   const trimmed = normalizeForSearch(text).trim();
-  if (trimmed === '') return '';
+  if (trimmed === '') return { date: '' };
   const match = /^(\d{4})[/.-](\d{1,2})[/.-](\d{1,2})$/.exec(trimmed);
-  if (!match) return null;
+  if (!match) return { problem: DATE_FORM_MESSAGE };
   const [year, month, day] = match.slice(1).map(Number);
+  if (year < 1300 || year > 1500) return { problem: YEAR_MESSAGE };
   const monthDays = month <= 6 ? 31 : 30;
-  if (month < 1 || month > 12 || day < 1 || day > monthDays) return null;
-  return toFarsi(match[1] + '/' + String(month).padStart(2, '0') + '/' + String(day).padStart(2, '0'));
+  if (month < 1 || month > 12 || day < 1 || day > monthDays) return { problem: DATE_FORM_MESSAGE };
+  return { date: toFarsi(match[1] + '/' + String(month).padStart(2, '0') + '/' + String(day).padStart(2, '0')) };
 }
 
-// Jalali date text in the digits the date picker writes and reads.
-function latinDateText(text) {
-  return normalizeForSearch(text);
+// Whatever the picker or the keyboard wrote, the field shows Persian digits.
+export function showDateFieldInPersian(field) {
+  const persian = toFarsi(field.value);
+  if (persian !== field.value) field.value = persian;
 }
 
 // The first and last date of a preset, as Jalali date text.
@@ -59,15 +66,20 @@ export function readDateBounds() {
   const toField = qs('#rec-date-to');
   if (preset !== 'custom') {
     const bounds = presetBounds(preset);
-    fromField.value = latinDateText(bounds.from);
-    toField.value = latinDateText(bounds.to);
+    fromField.value = bounds.from;
+    toField.value = bounds.to;
   }
   const from = parseJalaliInput(fromField.value);
   const to = parseJalaliInput(toField.value);
-  fromField.setAttribute('aria-invalid', String(from === null));
-  toField.setAttribute('aria-invalid', String(to === null));
-  qs('#rec-date-error').classList.toggle('hidden', from !== null && to !== null);
-  return { from: from ?? '', to: to ?? '' };
+  // Jalali date texts of equal form compare as their dates do.
+  const reversed = from.date && to.date && from.date > to.date;
+  fromField.setAttribute('aria-invalid', String(from.problem !== undefined || Boolean(reversed)));
+  toField.setAttribute('aria-invalid', String(to.problem !== undefined));
+  const problem = from.problem ?? to.problem ?? (reversed ? REVERSED_MESSAGE : '');
+  const error = qs('#rec-date-error');
+  error.textContent = problem;
+  error.classList.toggle('hidden', problem === '');
+  return { from: from.date ?? '', to: to.date ?? '' };
 }
 
 // Whether the range follows today (a preset counted from it).
@@ -90,8 +102,44 @@ function datePickerOptions() {
   };
 }
 
+// A rough count of days for Jalali date text, close enough to aim a search.
+function roughDayNumber(text) {
+  const [year, month, day] = normalizeForSearch(text).split('/').map(Number);
+  return Math.floor(year * 365.2422) + (month <= 6 ? (month - 1) * 31 : 186 + (month - 7) * 30) + day;
+}
+
+// The Jalali date `days` days after the date text: the day of the text is
+// found by the browser's own calendar, aimed by the rough count from today and
+// set right by comparing texts (Jalali date texts sort as their dates do).
+function jalaliDayAfter(text, days) {
+  let offset = roughDayNumber(text) - roughDayNumber(currentToday());
+  for (let tries = 0; tries < 40; tries++) {
+    const candidate = jalaliDateText(localDayFromToday(offset));
+    if (candidate === text) break;
+    offset += candidate < text ? 1 : -1;
+  }
+  return jalaliDateText(localDayFromToday(offset + days));
+}
+
+// The date fields by keyboard: the arrow keys up and down move the date a
+// day (an empty field starts from today); Tab and Esc close the calendar.
+function dateFieldKeys(event) {
+  if (event.key === 'Tab' || event.key === 'Escape') {
+    if (typeof jalaliDatepicker !== 'undefined') jalaliDatepicker.hide();
+    return;
+  }
+  if (event.key !== 'ArrowUp' && event.key !== 'ArrowDown') return;
+  const field = event.target;
+  const shown = parseJalaliInput(field.value);
+  if (shown.problem !== undefined) return;
+  event.preventDefault();
+  field.value = shown.date === '' ? currentToday() : jalaliDayAfter(shown.date, event.key === 'ArrowUp' ? 1 : -1);
+  field.dispatchEvent(new Event('input', { bubbles: true }));
+}
+
 // Runs once the picker's script, loaded after the page's, has run.
 export function startDatePicker() {
+  for (const id of ['#rec-date-from', '#rec-date-to']) qs(id).addEventListener('keydown', dateFieldKeys);
   if (typeof jalaliDatepicker !== 'undefined') jalaliDatepicker.startWatch(datePickerOptions());
 }
 

@@ -12,6 +12,10 @@ import { RECORDS, derived, recordPositions, setFilteredRecordings } from './reco
 // alone, so a click that moved the focus reaches the row it was aimed at.
 export const appliedControls = { search: '', dates: { from: '', to: '' } };
 
+// The filters of the last run as they were applied (the dates as Jalali date
+// text), which the analytics view names and follows.
+export const appliedFilters = { search: '', channel: '', dir: '', from: '', to: '' };
+
 // The positions in RECORDS, taken from `candidates` in their order (all
 // positions in order when null), of the records that pass `filter`. They go
 // into a typed array of the largest size needed, which keeps them out of the
@@ -69,6 +73,7 @@ export function runFilters() {
   const holds = texts !== null && count > RECORDS.length / 8 ? recordsHolding(q) : null;
   const passed = passingPositions(candidates, { q, texts, holds, channel, dir, dates, from: bounds.from, to: bounds.to });
   Object.assign(last, { q, others, passed });
+  Object.assign(appliedFilters, { search, channel, dir, from: bounds.from, to: bounds.to });
   appliedControls.search = search;
   appliedControls.dates = { from: qs('#rec-date-from').value, to: qs('#rec-date-to').value };
   setFilteredRecordings(recordsAt(passed));

@@ -3,7 +3,7 @@
 import { exposeVariable, expose } from './globals.js';
 import { filteredRecordings } from './records_store.js';
 import { pageNumbersHTML } from './templates.js';
-import { qs, toFarsi, toFarsiGrouped } from './helpers.js';
+import { qs, toFarsiGrouped } from './helpers.js';
 
 export const PAGE_SIZE = 12;
 // Zero-based.
@@ -46,7 +46,7 @@ export function showPagingState({ start, records }) {
   qs('#rec-page-numbers').innerHTML = pageNumbersHTML(pages, currentRecPage);
   qs('#rec-page-total').textContent = toFarsiGrouped(pages);
   const jump = qs('#rec-page-jump');
-  if (document.activeElement !== jump) jump.value = toFarsi(currentRecPage + 1);
+  if (document.activeElement !== jump) jump.value = toFarsiGrouped(currentRecPage + 1);
 }
 
 expose({ PAGE_SIZE });

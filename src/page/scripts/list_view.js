@@ -2,8 +2,8 @@
 // and cards, and the wiring of its filters, order, pages and export.
 import { exportRecordsCSV } from './csv_export.js';
 import { expose } from './globals.js';
-import { normalizeForSearch, qs, toFarsi } from './helpers.js';
-import { rangeFollowsToday } from './list_dates.js';
+import { parseTypedNumber, qs, toFarsiGrouped } from './helpers.js';
+import { rangeFollowsToday, showDateFieldInPersian } from './list_dates.js';
 import { appliedControls, populateChannelFilter, refreshChannelFilter, runFilters } from './list_filter.js';
 import {
   clampRecPage,
@@ -18,7 +18,7 @@ import { nextSortOf, setRecordingsSort, showSortState } from './list_sort.js';
 import { noteListChange, rewriteLocation } from './location_state.js';
 import { markPlayingRow } from './media_session.js';
 import { onRecords, recordIndex } from './records_store.js';
-import { currentPage, registerView, scrollViewToTop } from './shell.js';
+import { currentPage, navigate, registerView, scrollViewToTop } from './shell.js';
 import { EMPTY_LIST_CARD, EMPTY_LIST_ROW, listCard, listRow } from './templates.js';
 import { onTodayChange } from './today.js';
 
@@ -65,6 +65,7 @@ export function applyFilters(event) {
 
 // A date field edited by hand (or by the picker) makes the range a chosen one.
 function applyDateField(event) {
+  showDateFieldInPersian(event.target);
   const { from, to } = appliedControls.dates;
   const unchanged = qs('#rec-date-from').value === from && qs('#rec-date-to').value === to;
   if (event.type === 'change' && unchanged) return;
@@ -95,12 +96,26 @@ function showRecPage(p) {
 
 function jumpToTypedPage() {
   const field = qs('#rec-page-jump');
-  const typed = Number.parseInt(normalizeForSearch(field.value), 10);
+  const typed = parseTypedNumber(field.value);
   if (Number.isFinite(typed)) showRecPage(typed - 1);
-  field.value = toFarsi(currentRecPage + 1);
+  field.value = toFarsiGrouped(currentRecPage + 1);
+}
+
+// The recordings view newest first from its first page, where records that
+// have just arrived stand (the filters stay).
+export function showNewestRecordings() {
+  setRecordingsSort('', undefined);
+  runFilters();
+  setCurrentRecPage(0);
+  navigate('recordings');
 }
 
 export function attachRecordingsHandlers() {
+  // On phones the filters fold into the search line until opened.
+  qs('#rec-filters-toggle').addEventListener('click', () => {
+    const open = qs('#rec-filters').classList.toggle('open');
+    qs('#rec-filters-toggle').setAttribute('aria-expanded', String(open));
+  });
   registerView('recordings', renderRecordingsTable);
   for (const id of ['#rec-search', '#rec-channel', '#rec-dir', '#rec-date-preset']) {
     qs(id).addEventListener('input', applyFilters);

@@ -4,14 +4,15 @@
 // record is updated in its own object), so the playlist's items and the
 // player's record stay the same objects, and whatever names a record by its
 // position finds it again through the records store.
-import { showToast, toFarsiGrouped } from './helpers.js';
-import { RECORDS_VERSION } from './page_data.js';
+import { qs, showToast, toFarsiGrouped } from './helpers.js';
+import { showNewestRecordings } from './list_view.js';
+import { authorizedFetch } from './session.js';
 import { RECORDS, replaceRecords } from './records_store.js';
 
 const LIVE_POLL_MS = 4000;
 
-// The version of the list the page holds; the page was served with one.
-let liveVersion = RECORDS_VERSION;
+// The version of the list the page holds (its records' version once they are in).
+let liveVersion = '';
 
 export function setLiveVersion(version) {
   liveVersion = version;
@@ -90,7 +91,38 @@ function applyRecordChanges(answer) {
 
 function announceArrivals(count) {
   if (count <= 0) return;
-  showToast(toFarsiGrouped(count) + ' ضبط جدید رسید');
+  showToast(toFarsiGrouped(count) + ' ضبط جدید رسید؛ در ابتدای فهرست ضبط‌ها (جدیدترین اول)', {
+    label: 'نمایش',
+    run: showNewestRecordings,
+  });
+}
+
+// ---- The server's presence ---------------------------------------------------
+
+export const SERVER_LOST_MESSAGE =
+  'نمایشگر بسته شده است. برنامه را دوباره اجرا کنید و سپس این صفحه را تازه کنید.';
+let serverLost = false;
+
+// A request that gets no answer at all means the viewer has stopped; any
+// answer, whatever its status, means it is there.
+function noteServerPresence(present) {
+  serverLost = !present;
+  const banner = qs('#server-lost');
+  if (banner === null) return;  // the page gave way to the refusal
+  banner.textContent = serverLost ? SERVER_LOST_MESSAGE : '';
+  banner.classList.toggle('hidden', !serverLost);
+}
+
+// Asks at once (for a recording that would not load); true when it is gone.
+export async function checkServerNow() {
+  try {
+    // The shell needs no credential, so the answer says only that the viewer is there.
+    await fetch('/', { method: 'HEAD', cache: 'no-store', signal: AbortSignal.timeout(3000) });
+    noteServerPresence(true);
+  } catch {
+    noteServerPresence(false);
+  }
+  return serverLost;
 }
 
 function handleChangesAnswer(answer) {
@@ -111,10 +143,17 @@ async function askForChanges() {
   if (liveAsking) return;
   liveAsking = true;
   try {
-    const response = await fetch('/api/changes?since=' + encodeURIComponent(liveVersion), { cache: 'no-store' });
+    let response;
+    try {
+      response = await authorizedFetch('/api/changes?since=' + encodeURIComponent(liveVersion), { cache: 'no-store' });
+    } catch {
+      noteServerPresence(false);
+      return;
+    }
+    noteServerPresence(true);
     if (response.ok) handleChangesAnswer(await response.json());
   } catch {
-    // The server is away or the answer was cut: the next look asks again.
+    // The answer was cut: the next look asks again.
   } finally {
     liveAsking = false;
   }

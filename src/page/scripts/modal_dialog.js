@@ -3,6 +3,7 @@
 // focus goes back where it was when it closes. The window's other keys are
 // handed to its own handler.
 import { SEEK_STEP_SECONDS } from './audio_controller.js';
+import { overlayClosed, overlayOpened } from './overlay_history.js';
 
 let openDialog = null;
 
@@ -18,12 +19,14 @@ function focusableIn(panel) {
 export function showModalDialog(modal, panel, focusFirst, { close, keys }) {
   const returnTo = openDialog ? openDialog.returnTo : document.activeElement;
   openDialog = { modal, panel, close, keys, returnTo };
+  overlayOpened(modal.id, close);
   modal.classList.remove('hidden');
   (focusFirst ?? panel).focus();
 }
 
 export function hideModalDialog(modal) {
   modal.classList.add('hidden');
+  overlayClosed(modal.id);
   if (!openDialog || openDialog.modal !== modal) return;
   const { returnTo } = openDialog;
   openDialog = null;

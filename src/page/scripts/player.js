@@ -17,9 +17,11 @@ import {
 } from './audio_controller.js';
 import { expose, exposeVariable } from './globals.js';
 import { fileURL, formatDuration, formatSize, qs, showToast } from './helpers.js';
+import { signedMediaAddress } from './media_address.js';
 import { claimMediaSession, releaseMediaSession, seekActions, setMediaSessionState, setPlayingRecord } from './media_session.js';
 import { attachModalDialogKeys, handleListeningKeys, hideModalDialog, showModalDialog } from './modal_dialog.js';
-import { RECORDS, recordIndex, recordsArrived } from './records_store.js';
+import { checkServerNow, SERVER_LOST_MESSAGE } from './live_updates.js';
+import { RECORDS, onRecords, recordIndex, recordsArrived } from './records_store.js';
 import { statusBadge } from './templates.js';
 
 let playerSeconds = 0;
@@ -47,15 +49,18 @@ const playerAudio = createAudioController({
   },
   error(kind) {
     stopPlayback();
-    showPlayerMessage(kind === 'refused' ? AUDIO_REFUSED_MESSAGE : AUDIO_UNPLAYABLE_MESSAGE);
+    if (kind === 'refused') showPlayerMessage(AUDIO_REFUSED_MESSAGE);
+    else reportUnplayable();
   },
 });
 
 function setPlayerIcons(playing) {
   qs('#play-icon').classList.toggle('hidden', playing);
   qs('#pause-icon').classList.toggle('hidden', !playing);
+  // While playing the button stops and rewinds: it shows a square and says so.
   const button = qs('#play-btn');
   button.setAttribute('aria-label', playing ? 'توقف' : 'پخش');
+  button.title = playing ? 'توقف' : 'پخش';
   const pause = qs('#player-pause');
   pause.disabled = !playing && !playerPaused;
   pause.textContent = playerPaused ? 'ادامه' : 'مکث';
@@ -65,6 +70,14 @@ function showPlayerMessage(text) {
   const message = qs('#player-message');
   message.textContent = text;
   message.classList.toggle('hidden', text === '');
+}
+
+// A file that cannot be had may mean that the viewer itself has stopped.
+function reportUnplayable() {
+  showPlayerMessage(AUDIO_UNPLAYABLE_MESSAGE);
+  checkServerNow().then((lost) => {
+    if (lost) showPlayerMessage(SERVER_LOST_MESSAGE);
+  });
 }
 
 // Marks the list's row and tells the media panel.
@@ -140,7 +153,7 @@ export function closePlayer() {
 export function startPlayer() {
   if (!currentAudio) return;
   if (playerAudio.failed) {
-    showPlayerMessage(AUDIO_UNPLAYABLE_MESSAGE);
+    reportUnplayable();
     return;
   }
   isPlaying = true;
@@ -191,16 +204,17 @@ export function updatePlayerUI() {
   describeProgressSlider(qs('#progress-bar'), playerSeconds, playerTotal);
 }
 
-export function downloadCurrent() {
+export async function downloadCurrent() {
   if (!currentFilename) return;
+  const filename = currentFilename;
   const link = document.createElement('a');
-  link.href = fileURL(currentFilename);
+  link.href = await signedMediaAddress(fileURL(filename));
   // A recording in a sub-folder ("2024/07/call.wav") is saved as call.wav.
-  link.download = currentFilename.slice(currentFilename.lastIndexOf('/') + 1);
+  link.download = filename.slice(filename.lastIndexOf('/') + 1);
   document.body.appendChild(link);
   link.click();
   link.remove();
-  showToast('در حال دانلود: ' + currentFilename);
+  showToast('در حال دانلود: ' + filename);
 }
 
 // After a skip or a seek: the display shows the new position at once.
@@ -229,7 +243,15 @@ function playerKeys(event) {
   });
 }
 
+const RECORD_DELETED_MESSAGE = 'این ضبط از پوشه حذف شده است.';
+
 export function attachPlayerButtons() {
+  // The open recording's file went from the folder while the window was open.
+  onRecords('change', () => {
+    if (playerRecord !== null && !qs('#player-modal').classList.contains('hidden') && recordIndex(playerRecord) < 0) {
+      showPlayerMessage(RECORD_DELETED_MESSAGE);
+    }
+  });
   qs('#player-close').addEventListener('click', closePlayer);
   qs('#player-backdrop').addEventListener('click', closePlayer);
   qs('#play-btn').addEventListener('click', togglePlay);

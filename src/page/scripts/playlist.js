@@ -9,7 +9,7 @@ import {
   listeningSettings,
 } from './audio_controller.js';
 import { expose, exposeVariable } from './globals.js';
-import { fileURL, formatDuration, qs, showToast, toFarsi } from './helpers.js';
+import { fileURL, formatDuration, qs, showToast, toFarsiGrouped } from './helpers.js';
 import { claimMediaSession, releaseMediaSession, seekActions, setMediaSessionState, setPlayingRecord } from './media_session.js';
 import { handleListeningKeys, hideModalDialog, showModalDialog } from './modal_dialog.js';
 import { filteredRecordings } from './records_store.js';
@@ -44,7 +44,7 @@ const playlistAudio = createAudioController({
       return;
     }
     markPlaylistItemFailed(plIndex);
-    showPlaylistMessage('ضبط ' + toFarsi(plIndex + 1) + ' پخش نشد و کنار گذاشته شد؛ فایل در دسترس نیست، ناقص است یا مرورگر قالب آن را پشتیبانی نمی‌کند.');
+    showPlaylistMessage('ضبط ' + toFarsiGrouped(plIndex + 1) + ' پخش نشد و کنار گذاشته شد؛ فایل در دسترس نیست، ناقص است یا مرورگر قالب آن را پشتیبانی نمی‌کند.');
     if (plPlaying) {
       plIndex++;
       startPlaylistTrack();
@@ -223,7 +223,7 @@ function announcePlaylistState() {
 export function updatePlaylistStatus() {
   const n = plList.length;
   let text;
-  if (plPlaying) text = 'در حال پخش ' + toFarsi(plIndex + 1) + ' از ' + toFarsi(n);
+  if (plPlaying) text = 'در حال پخش ' + toFarsiGrouped(plIndex + 1) + ' از ' + toFarsiGrouped(n);
   else if (plIndex >= n) text = 'پخش تمام شد';
   else text = 'متوقف شده';
   qs('#pl-status').textContent = text;

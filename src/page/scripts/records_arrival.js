@@ -1,15 +1,15 @@
 // The records arrive apart from the page, in columns (/api/record-columns):
 // one array per member, a repeated text listed once with an index per record.
-// Tens of thousands of records parse far faster this way than as objects in the
-// page, and the shell is painted while they travel.
-import { SERVED_FIGURES } from './dashboard.js';
+// Tens of thousands of records parse far faster this way than as objects.
 import { expose } from './globals.js';
 import { qs } from './helpers.js';
 import { prepareAnalyticsWhenIdle } from './analytics.js';
 import { prepareSearchWhenIdle } from './list_filter.js';
 import { scheduleChangesLook, setLiveVersion } from './live_updates.js';
+import { SERVED_FIGURES } from './page_data.js';
 import { openPlayer, takeRecordChosenMeanwhile } from './player.js';
 import { takeArrivedRecords } from './records_store.js';
+import { authorizedFetch, sessionRefused } from './session.js';
 
 // A text column as {values, at}: the text of record i is values[at[i]], or
 // values[i] where `at` is null. Null when the column does not fit.
@@ -78,6 +78,33 @@ function nextFrame() {
   });
 }
 
+// The text of the columns answer, asked for as soon as the session is in,
+// beside the page data, and read as it arrives while the shell is painted.
+// A body left unread would stop flowing once the browser's buffer is full.
+// Read piece by piece, a body of megabytes takes half the time of
+// response.json(), which gathers it into one buffer first. Null without an
+// answer.
+let recordsText = Promise.resolve(null);
+
+export function askForRecordColumns() {
+  recordsText = authorizedFetch('/api/record-columns', { cache: 'no-store' })
+    .then(async (response) => {
+      if (!response.ok) return null;
+      const reader = response.body.getReader();
+      const decoder = new TextDecoder();
+      const pieces = [];
+      for (;;) {
+        const { done, value } = await reader.read();
+        if (done) break;
+        pieces.push(decoder.decode(value, { stream: true }));
+      }
+      pieces.push(decoder.decode());
+      performance.mark('records-text');
+      return pieces.join('');
+    })
+    .catch(() => null);
+}
+
 // The columns answer, or null when there is none (the server away, an
 // answer cut short or refused).
 async function recordColumnsAnswer() {
@@ -100,6 +127,7 @@ export async function takeRecordsWhenArrived(start, { afterNextFrame = false } =
   // work holds the page.
   if (afterNextFrame) await nextFrame();
   const answer = await recordColumnsAnswer();
+  if (sessionRefused()) return;
   performance.mark('records-received');
   const records = recordsFromColumns(answer);
   setLiveVersion(records !== null ? String(answer.version) : '');

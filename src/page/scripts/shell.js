@@ -2,7 +2,15 @@
 // views register how they are drawn; navigate shows one and draws it.
 import { expose, exposeVariable } from './globals.js';
 import { qs } from './helpers.js';
+import { overlayClosed, overlayOpened } from './overlay_history.js';
 import { PAGE_META } from './page_data.js';
+
+// The tab's title names the view shown.
+const VIEW_TITLES = {
+  dashboard: 'Quellin – داشبورد ضبط مکالمات',
+  recordings: 'Quellin – ضبط‌ها',
+  analytics: 'Quellin – تحلیل',
+};
 
 export let currentPage = 'dashboard';
 
@@ -38,6 +46,7 @@ export function navigate(page) {
   if (meta) {
     qs('#page-title').textContent = meta.title;
     qs('#page-subtitle').textContent = meta.subtitle;
+    document.title = VIEW_TITLES[page] ?? document.title;
   }
   // The section is visible before it is drawn, so charts take their box's size.
   viewRenderers.get(page)?.();
@@ -49,10 +58,19 @@ function isDrawerOpen() {
   return qs('#sidebar').classList.contains('open');
 }
 
+// Opened, the drawer takes the focus (on its active link); Back closes it.
 function setDrawerOpen(open) {
+  const wasOpen = isDrawerOpen();
   qs('#sidebar').classList.toggle('open', open);
   qs('#sidebar-backdrop').classList.toggle('hidden', !open);
   qs('#menu-toggle').setAttribute('aria-expanded', String(open));
+  if (open === wasOpen) return;
+  if (open) {
+    overlayOpened('drawer', () => setDrawerOpen(false));
+    (qs('#sidebar .nav-item.active') ?? qs('#sidebar-close')).focus();
+  } else {
+    overlayClosed('drawer');
+  }
 }
 
 export function attachShellHandlers() {

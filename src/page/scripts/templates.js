@@ -2,7 +2,7 @@
 // values enter it only through escapeForHTML; the rest is fixed markup.
 import { expose } from './globals.js';
 import { directionOf } from './directions.js';
-import { formatDuration, toFarsi, toFarsiGrouped } from './helpers.js';
+import { formatDuration, toFarsiGrouped } from './helpers.js';
 
 export function escapeForHTML(text) {
   return String(text ?? '')
@@ -45,9 +45,11 @@ function channelText(r) {
   return '<bdi>' + escapeForHTML(r.Channel ?? '') + '</bdi>';
 }
 
-// The play button of a record, by its position in RECORDS.
-export function playButton(index) {
-  return `<button type="button" onclick="openPlayer(${index})" class="text-brand-600 hover:text-brand-700 font-medium text-xs">پخش</button>`;
+// The play button of a record, by its position in RECORDS, named with the
+// call it plays so that a screen reader tells the rows' buttons apart.
+export function playButton(index, r) {
+  const call = [shownNumber(r), r.Date, r.Time].filter(Boolean).join(' ');
+  return `<button type="button" onclick="openPlayer(${index})" aria-label="${escapeForHTML('پخش تماس ' + call)}" class="text-brand-600 hover:text-brand-700 font-medium text-xs">پخش</button>`;
 }
 
 // ---- The dashboard's latest recordings --------------------------------------
@@ -56,7 +58,7 @@ function recentEntry(rec) {
   return {
     number: escapeForHTML(shownNumber(rec)),
     type: numberKind(rec),
-    channel: escapeForHTML(rec.Channel ?? ''),
+    channel: channelText(rec),
     duration: durationText(rec),
     when: escapeForHTML(rec.Date ?? '') + ' ' + escapeForHTML(rec.Time ?? ''),
     badge: statusBadge(rec.Dir),
@@ -72,7 +74,7 @@ export function recentRow(rec, idx) {
     + '<td class="px-5 py-3">' + e.duration + '</td>'
     + '<td class="px-5 py-3">' + e.badge + '</td>'
     + '<td class="px-5 py-3 text-slate-500">' + e.when + '</td>'
-    + '<td class="px-5 py-3 text-left">' + playButton(idx) + '</td>'
+    + '<td class="px-5 py-3 text-left">' + playButton(idx, rec) + '</td>'
     + '</tr>';
 }
 
@@ -82,7 +84,7 @@ export function recentCard(rec, idx) {
     + '<div class="flex items-center justify-between mb-3">'
     + '<div class="flex items-center gap-2"><span class="font-medium text-slate-900">' + e.number + '</span>'
     + '<span class="text-xs text-slate-500">' + e.type + '</span>' + e.badge + '</div>'
-    + playButton(idx)
+    + playButton(idx, rec)
     + '</div>'
     + '<div class="grid grid-cols-2 gap-y-2 gap-x-3 text-sm">'
     + '<div><div class="text-slate-500 text-xs">کانال</div><div class="font-medium">' + e.channel + '</div></div>'
@@ -100,7 +102,7 @@ export function listRow(r, number, index) {
   const cell = (content) => `<td class="px-5 py-3">${content}</td>`;
   return (
     `<tr data-record="${index}">` +
-    cell(toFarsi(number)) +
+    cell(toFarsiGrouped(number)) +
     cell(escapeForHTML(valueOrDash(r.CallerNumber))) +
     cell(escapeForHTML(valueOrDash(r.CalledNumber))) +
     cell(channelText(r)) +
@@ -108,7 +110,7 @@ export function listRow(r, number, index) {
     cell(durationText(r)) +
     cell(escapeForHTML(valueOrDash(r.Date))) +
     cell(escapeForHTML(valueOrDash(r.Time))) +
-    `<td class="px-5 py-3 text-left">${playButton(index)}</td>` +
+    `<td class="px-5 py-3 text-left">${playButton(index, r)}</td>` +
     '</tr>'
   );
 }
@@ -119,8 +121,8 @@ export function listCard(r, number, index) {
   return (
     `<div data-record="${index}" class="border border-slate-200 rounded-lg p-4">` +
     '<div class="flex items-center justify-between mb-3">' +
-    `<div class="flex items-center gap-2"><span class="text-xs text-slate-400">#${toFarsi(number)}</span>${statusBadge(r.Dir ?? '')}</div>` +
-    playButton(index) +
+    `<div class="flex items-center gap-2"><span class="text-xs text-slate-400">#${toFarsiGrouped(number)}</span>${statusBadge(r.Dir ?? '')}</div>` +
+    playButton(index, r) +
     '</div>' +
     '<div class="grid grid-cols-2 gap-y-2 gap-x-3 text-sm">' +
     pair('شماره مبدا', escapeForHTML(valueOrDash(r.CallerNumber))) +
@@ -151,7 +153,7 @@ export function pageNumbersHTML(pages, current) {
     if (p - previous > 1) html += '<span class="px-1" aria-hidden="true">…</span>';
     const here = p === current;
     html +=
-      `<button type="button" data-rec-page="${p}"${here ? ' aria-current="page"' : ''} aria-label="صفحه ${toFarsi(p + 1)}" ` +
+      `<button type="button" data-rec-page="${p}"${here ? ' aria-current="page"' : ''} aria-label="صفحه ${toFarsiGrouped(p + 1)}" ` +
       `class="min-w-[2rem] px-2 py-1.5 border rounded-lg ${here ? 'bg-brand-600 border-brand-600 text-white' : 'border-slate-200 hover:bg-slate-50'}">` +
       `${toFarsiGrouped(p + 1)}</button>`;
     previous = p;

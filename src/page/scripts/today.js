@@ -5,7 +5,7 @@ import { expose } from './globals.js';
 import { jalaliDateText } from './helpers.js';
 import { TODAY_JALALI } from './page_data.js';
 
-let pageToday = TODAY_JALALI;
+let pageToday = '';
 const todayListeners = [];
 
 export function currentToday() {
@@ -24,7 +24,9 @@ function checkToday() {
   for (const listener of todayListeners) listener();
 }
 
+// Starts from the server's today (the page data must be in).
 export function watchToday() {
+  pageToday = TODAY_JALALI;
   const later = (fn) => (typeof requestIdleCallback === 'function' ? requestIdleCallback(fn) : setTimeout(fn, 0));
   later(checkToday);
   // Timers sleep with a hidden tab and a suspended machine: a page shown

@@ -44,6 +44,17 @@ export async function openPage(browser, url, { width = 1280, height = 900 } = {}
   return { context, page, problems };
 }
 
+// The page's address with a fresh one-time ticket in its fragment (the
+// program prints one each time Enter is pressed in its window); `state` is
+// the page's own fragment ("#recordings?page=2"), which the ticket joins.
+export async function pageAddress(server, state = '') {
+  const address = await server.pageAddress();
+  const view = state.replace(/^#/, '');
+  if (view === '') return address;
+  const ticket = new URL(address).hash.slice(1);
+  return `${server.origin}/#${view}${view.includes('?') ? '&' : '?'}${ticket}`;
+}
+
 // The page's records travel after the document: a view is ready once they
 // are in and drawn.
 export async function recordsIn(page) {
