@@ -8,6 +8,11 @@
 //   "/api/session"  exactly this path: a ticket traded for a session token
 //   "/api/page-data"  exactly this path: today, the records' version, the dashboard's figures
 //   "/api/audio/"   how the page plays a recording, by the names of "/files/"
+//   "/api/notes"    exactly this path: every note of the folder
+//   "/api/notes/"   one recording's note, by its Filename
+//   "/api/contacts" exactly this path: the names given to numbers
+//   "/api/selection"  exactly this path: recordings chosen for one ZIP
+//   "/zip/"         a selection's ZIP, by its id and file name
 //   "/files/"       the audio route ("/files" alone is sent to "/files/")
 //   "/assets/"      the page's embedded libraries, by exact path
 //   "/play/"        a recording decoded to 16-bit PCM WAV, by the same names as "/files/"
@@ -52,12 +57,22 @@ struct Peaks {  // a recording's waveform
 struct AudioInfo {  // how the page plays a recording
     std::string path;  // decoded, below "/api/audio/"
 };
+struct Notes {};
+struct Note {
+    std::string filename;  // decoded, below "/api/notes/"
+};
+struct Contacts {};
+struct Selection {};
+struct Zip {
+    std::string path;  // decoded, below "/zip/": "<id>/<file name>.zip"
+};
 struct NotFound {};
 }  // namespace route
 
 using RouteDecision =
     std::variant<route::BadRequest, route::Redirect, route::Page, route::Records, route::RecordColumns, route::Changes, route::Asset,
-                 route::Audio, route::Play, route::Peaks, route::Session, route::PageData, route::AudioInfo, route::NotFound>;
+                 route::Audio, route::Play, route::Peaks, route::Session, route::PageData, route::AudioInfo,
+                 route::Notes, route::Note, route::Contacts, route::Selection, route::Zip, route::NotFound>;
 
 struct PathAndQuery {
     std::string_view rawPath;  // as written in the request, escapes included
