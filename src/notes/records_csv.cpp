@@ -10,7 +10,7 @@ namespace {
 
 constexpr std::array<std::string_view, 9> header{
     "نام فایل", "تماس‌گیرنده", "تماس‌گرفته‌شده", "کانال", "جهت", "تاریخ", "زمان", "مدت(ثانیه)", "حجم(بایت)"};
-constexpr std::array<std::string_view, 2> noteHeader{"نشان", "یادداشت"};
+constexpr std::array<std::string_view, 2> noteHeader{"پرچم", "یادداشت"};
 
 // The page reads record text as JSON, in which a byte that is not UTF-8
 // became U+FFFD; the same here, so both exports agree.

@@ -48,7 +48,7 @@ TEST(RecordsCsv, AddsFlagAndNoteColumnsWhenSomeRecordHasOne) {
         auto found = notes.find(name);
         return found == notes.end() ? nullptr : &found->second;
     });
-    EXPECT_EQ(csv, "\xEF\xBB\xBF" + headerLine + ",\"نشان\",\"یادداشت\"" +
+    EXPECT_EQ(csv, "\xEF\xBB\xBF" + headerLine + ",\"پرچم\",\"یادداشت\"" +
                        "\r\n\"a.wav\",\"۰۹۱۲\",\"\",\"Line \"\"1\"\"\",\"🔵\",\"۱۴۰۳/۰۱/۰۵\",\"۱۰:۱۵:۰۰\",\"65\",\"1234\","
                        "\"پیگیری\",\"'@call \"\"back\"\"\r\nsoon\""
                        "\r\n\"'-sub/b\xEF\xBF\xBD.wav\",\"\",\"'+98\",\"'=HYPERLINK(1)\",\"\",\"\",\"\",\"\",\"0\",\"\",\"\"");

@@ -74,7 +74,7 @@ with zipfile.ZipFile(sys.argv[1]) as z:
   const csv = Buffer.from(listing['records.csv'][0], 'hex').toString('utf8');
   const lines = csv.split('\r\n');
   assert.equal(lines.length, 4);
-  assert.ok(lines[0].startsWith('\uFEFF"نام فایل"') && lines[0].endsWith(',"نشان","یادداشت"'), lines[0]);
+  assert.ok(lines[0].startsWith('\uFEFF"نام فایل"') && lines[0].endsWith(',"پرچم","یادداشت"'), lines[0]);
   assert.ok(lines[1].startsWith('"sub/تماس ب.wav"') && lines[1].endsWith(',"",""'), lines[1]);
   assert.ok(lines[3].startsWith('"c d.mp3"') && lines[3].endsWith(',"مهم","دوباره ""تماس"""'), lines[3]);
 });
