@@ -5,7 +5,7 @@
 # ripgrep (bench/catalogue.sh), GNU time and util-linux (fincore, the page
 # cache check).
 set -euo pipefail
-packages=(cmake g++ make pkg-config libgtest-dev libboost1.81-dev libre2-dev libsndfile1-dev libssl-dev chromium)
+packages=(cmake g++ make pkg-config libgtest-dev libboost1.81-dev libre2-dev libsndfile1-dev libssl-dev libsqlite3-dev sqlite3 unzip python3 chromium)
 for argument in "$@"; do
   if [ "$argument" = --bench ]; then
     packages+=(wrk nginx ripgrep time util-linux)

@@ -10,6 +10,7 @@ public:
         switch (static_cast<Failure>(value)) {
             case Failure::NoMetadata: return "no valid metadata found";
             case Failure::UnsafeUserFile: return "not safe to use";
+            case Failure::MissingLibrary: return "a system library is missing";
         }
         return "unknown failure";
     }

@@ -17,6 +17,7 @@ namespace quellin {
 enum class Failure {
     NoMetadata = 1,  // a readable recording whose text holds no call
     UnsafeUserFile = 2,  // a file or folder of the program's own that is not safe to use (the message says why)
+    MissingLibrary = 3,  // a library of the system that this one lacks (the message names it)
 };
 
 const std::error_category& failureCategory();

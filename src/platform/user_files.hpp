@@ -1,6 +1,6 @@
 #pragma once
 // The program's own folders in the user's profile, and small private files in
-// them (the access key, the catalogue index). Only the user may use them: a
+// them (the access key, the catalogue index, the notes database). Only the user may use them: a
 // file that another account could have read or put there is not trusted.
 #include <cstdint>
 #include <string>
@@ -13,6 +13,7 @@ namespace quellin::platform {
 enum class UserFolder {
     Config,  // $XDG_CONFIG_HOME/quellin or ~/.config/quellin; %APPDATA%\Quellin
     Cache,   // $XDG_CACHE_HOME/quellin or ~/.cache/quellin; %LOCALAPPDATA%\Quellin
+    Data,    // $XDG_DATA_HOME/quellin or ~/.local/share/quellin; %APPDATA%\Quellin
 };
 
 // The folder's absolute path (UTF-8), created owner-only when missing.
@@ -44,6 +45,13 @@ Result<std::string> readUserFile(const std::string& path, std::uint64_t maxBytes
 // beside it, which is then renamed over it. A reader sees the old file or
 // the new one, never a part.
 Result<void> writeUserFile(const std::string& path, std::string_view bytes);
+
+// Makes `path` an existing file that only the user may use: a missing one is
+// created empty (mode 600), one that others could only read becomes mode 600.
+// Fails with Failure::UnsafeUserFile for a link, something not a regular
+// file, another account's file or one that others may write. (A database
+// library then opens it and gives its side files the same mode.)
+Result<void> makePrivateFile(const std::string& path);
 
 // A temporary of writeUserFile untouched for this long belongs to a write
 // that was cut short: no write takes that long.

@@ -49,8 +49,10 @@ std::string temporaryPrefix(const std::string& path) { return path + ".tmp-"; }
 }  // namespace
 
 Result<std::string> programFolder(UserFolder kind) {
-    const char* variable = kind == UserFolder::Config ? "XDG_CONFIG_HOME" : "XDG_CACHE_HOME";
-    const char* fallback = kind == UserFolder::Config ? "/.config" : "/.cache";
+    const char* variable = kind == UserFolder::Config ? "XDG_CONFIG_HOME"
+                           : kind == UserFolder::Cache ? "XDG_CACHE_HOME"
+                                                       : "XDG_DATA_HOME";
+    const char* fallback = kind == UserFolder::Config ? "/.config" : kind == UserFolder::Cache ? "/.cache" : "/.local/share";
     std::string base;
     // A relative XDG value is ignored, as the freedesktop rules for these folders say.
     if (const char* value = std::getenv(variable); value != nullptr && value[0] == '/') {
@@ -155,6 +157,36 @@ Result<void> writeUserFile(const std::string& path, std::string_view bytes) {
         ::unlink(temporary.c_str());
         return systemFailure("rename " + temporary, code);
     }
+    return {};
+}
+
+Result<void> makePrivateFile(const std::string& path) {
+    const int descriptor = ::open(path.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0600);
+    if (descriptor < 0) {
+        const int code = errno;
+        if (code == ELOOP) return unsafe(path + " is a symbolic link");
+        return systemFailure("open " + path, code);
+    }
+    struct stat status {};
+    if (::fstat(descriptor, &status) != 0) {
+        const int code = errno;
+        ::close(descriptor);
+        return systemFailure("stat " + path, code);
+    }
+    std::string refusal;
+    if (!S_ISREG(status.st_mode)) refusal = path + " is not a regular file";
+    else if (status.st_uid != ::geteuid()) refusal = path + " belongs to another account";
+    // Writable by others: what it holds may be theirs. Only readable: it is
+    // the user's own, and private from now on.
+    else if ((status.st_mode & 022) != 0)
+        refusal = "other accounts may write " + path + " (" + modeText(status.st_mode) + ")";
+    else if ((status.st_mode & 077) != 0 && ::fchmod(descriptor, 0600) != 0) {
+        const int code = errno;
+        ::close(descriptor);
+        return systemFailure("chmod " + path, code);
+    }
+    ::close(descriptor);
+    if (!refusal.empty()) return unsafe(refusal);
     return {};
 }
 

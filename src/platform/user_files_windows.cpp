@@ -16,11 +16,14 @@ std::unexpected<Error> systemFailure(const std::string& what, DWORD code) {
     return platform::systemFailure(what, std::error_code(static_cast<int>(code), std::system_category()));
 }
 
-// The folders under %APPDATA% and %LOCALAPPDATA% are the user's own.
+// The folders under %APPDATA% and %LOCALAPPDATA% are the user's own. Notes
+// live with the settings in the roaming folder: they are the user's work, not
+// a cache.
 Result<std::wstring> wideFolder(UserFolder kind) {
-    const wchar_t* base = _wgetenv(kind == UserFolder::Config ? L"APPDATA" : L"LOCALAPPDATA");
+    const bool roaming = kind != UserFolder::Cache;
+    const wchar_t* base = _wgetenv(roaming ? L"APPDATA" : L"LOCALAPPDATA");
     if (base == nullptr || base[0] == L'\0') {
-        return fail(kind == UserFolder::Config ? "APPDATA is not set" : "LOCALAPPDATA is not set",
+        return fail(roaming ? "APPDATA is not set" : "LOCALAPPDATA is not set",
                     std::make_error_code(std::errc::no_such_file_or_directory));
     }
     std::wstring folder(base);
@@ -129,6 +132,17 @@ Result<void> writeUserFile(const std::string& path, std::string_view bytes) {
         DeleteFileW(temporary.c_str());
         return systemFailure("rename " + toUtf8(temporary), code);
     }
+    return {};
+}
+
+// The file inherits the access rules of the user's own profile folder.
+Result<void> makePrivateFile(const std::string& path) {
+    auto name = toWide(path);
+    if (!name) return std::unexpected(name.error());
+    HANDLE file = CreateFileW(name->c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                              nullptr, OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE) return systemFailure("open " + path, GetLastError());
+    CloseHandle(file);
     return {};
 }
 

@@ -1,5 +1,6 @@
 #include "server/http_connection.hpp"
 
+#include <algorithm>
 #include <array>
 #include <memory>
 #include <optional>
@@ -131,7 +132,8 @@ private:
         stream_.expires_after(deadlines_.requestHead);
         parser_.emplace();
         parser_->header_limit(headerLimit);
-        parser_->body_limit(bodyLimit);
+        // The route's own limit is known only with the head (onHead).
+        parser_->body_limit(Handler::largestBodyLimit);
         beast_http::async_read_header(stream_, buffer_, *parser_,
                                 [self = shared_from_this()](error_code ec, std::size_t headBytes) {
                                     // The parser applies its limit to what one read
@@ -164,7 +166,14 @@ private:
             return answer(http::badRequest(), http::BodyTransfer::Send, AfterAnswer::Close);
         }
         if (parser_->is_done()) return respond();
-        // The routes take no body: a small one is read and dropped.
+        // The body is read whole, within its route's limit: a longer one
+        // declared is refused before a byte of it is read.
+        const std::size_t limit = std::min(handler_.bodyLimit(parser_->get()), Handler::largestBodyLimit);
+        if (auto declared = parser_->content_length(); declared && *declared > limit) {
+            if (!answeredReadFailure(beast_http::error::body_limit)) closeNow(ConnectionEnd::ProtocolError);
+            return;
+        }
+        parser_->body_limit(limit);
         if (expectsContinue(parser_->get())) {
             static constexpr std::string_view proceed = "HTTP/1.1 100 Continue\r\n\r\n";
             stream_.expires_after(deadlines_.requestHead);
@@ -191,7 +200,7 @@ private:
 
     void respond() {
         const auto& request = parser_->get();
-        http::Response response = handler_.answer(request);
+        http::Response response = handler_.answer(request, request.body());
         const AfterAnswer after = settleConnection(request, response);
         answer(std::move(response), bodyTransferFor(request), after);
     }

@@ -15,7 +15,6 @@ namespace quellin::server {
 
 // Limits that keep one connection's memory small whatever the client sends.
 inline constexpr std::size_t headerLimit = 16 * 1024;  // request line and fields: 431 beyond
-inline constexpr std::size_t bodyLimit = 64 * 1024;    // request bodies are read and dropped: 413 beyond
 
 struct ConnectionDeadlines {
     std::chrono::milliseconds idle{60'000};        // for the first byte of a request

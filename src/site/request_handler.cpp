@@ -9,6 +9,10 @@
 #include "site/access_check.hpp"
 #include "site/changes_route.hpp"
 #include "site/host_check.hpp"
+#include "notes/contacts_requests.hpp"
+#include "site/notes_routes.hpp"
+#include "site/page_data_notes.hpp"
+#include "site/selection_routes.hpp"
 #include "site/redirect_location.hpp"
 #include "site/routing.hpp"
 #include "site/session_route.hpp"
@@ -65,7 +69,8 @@ RouteKind routeKindOf(const RouteDecision& decision) {
     if (std::holds_alternative<route::Page>(decision)) return RouteKind::Shell;
     if (std::holds_alternative<route::Asset>(decision)) return RouteKind::Asset;
     if (std::holds_alternative<route::Session>(decision)) return RouteKind::Session;
-    if (std::holds_alternative<route::Audio>(decision) || std::holds_alternative<route::Play>(decision)) {
+    if (std::holds_alternative<route::Audio>(decision) || std::holds_alternative<route::Play>(decision) ||
+        std::holds_alternative<route::Zip>(decision)) {
         return RouteKind::Media;
     }
     return RouteKind::Other;
@@ -114,9 +119,33 @@ http::Response sentOn(http::Response response) {
     return unstored(std::move(response));
 }
 
+// The access decision for a parsed request, as handleRequest makes it.
+AccessDecision accessFor(const Site& site, const server::RequestHead& request, const http::RequestTarget& target,
+                         const RouteDecision& decision) {
+    const RouteKind kind = routeKindOf(decision);
+    // A media signature covers the decoded path, however it was escaped.
+    std::string decodedPath;
+    if (kind == RouteKind::Media) decodedPath = http::percentDecode(target.path).value_or(std::string());
+    const AccessContext context{site.accessKey, wallClockSeconds(), site.port};
+    return checkAccess(accessRequestOf(request, target, kind, decodedPath), context);
+}
+
 }  // namespace
 
-http::Response handleRequest(const Site& site, const server::RequestHead& request) {
+std::size_t requestBodyLimit(const Site& site, const server::RequestHead& request) {
+    std::string_view targetText(request.target().data(), request.target().size());
+    auto target = http::parseRequestTarget(targetText);
+    if (!target || target->form == http::TargetForm::Asterisk) return server::Handler::smallBodyLimit;
+    const RouteDecision decision = routeRequest({target->path, target->query, target->hasQuery}, site.assets);
+    const bool large = std::holds_alternative<route::Contacts>(decision) || std::holds_alternative<route::Selection>(decision);
+    // Only a request that may use the route gets to send that much.
+    if (!large || accessFor(site, request, *target, decision) != AccessDecision::Granted) {
+        return server::Handler::smallBodyLimit;
+    }
+    return std::holds_alternative<route::Contacts>(decision) ? notes::contactsBodyLimit : selectionBodyLimit;
+}
+
+http::Response handleRequest(const Site& site, const server::RequestHead& request, std::string_view body) {
     std::string_view targetText(request.target().data(), request.target().size());
     auto target = http::parseRequestTarget(targetText);
     if (!target) return http::badRequest();
@@ -137,14 +166,7 @@ http::Response handleRequest(const Site& site, const server::RequestHead& reques
     if (target->form != http::TargetForm::Asterisk) {
         decision = routeRequest({target->path, target->query, target->hasQuery}, site.assets);
     }
-    const RouteKind kind = routeKindOf(decision);
-    // A media signature covers the decoded path, however it was escaped.
-    std::string decodedPath;
-    if (kind == RouteKind::Media) decodedPath = http::percentDecode(target->path).value_or(std::string());
-    const AccessContext context{site.accessKey, wallClockSeconds(), site.port};
-    if (checkAccess(accessRequestOf(request, *target, kind, decodedPath), context) == AccessDecision::Forbidden) {
-        return http::forbidden();
-    }
+    if (accessFor(site, request, *target, decision) == AccessDecision::Forbidden) return http::forbidden();
 
     if (target->form == http::TargetForm::Asterisk) {
         // "OPTIONS *" asks about the server as a whole; nothing else may use "*".
@@ -169,10 +191,11 @@ http::Response handleRequest(const Site& site, const server::RequestHead& reques
                 }
                 return sessionResponse(*site.tickets, site.accessKey, single(request, beast::http::field::authorization));
             } else if constexpr (std::is_same_v<Chosen, route::PageData>) {
-                auto snapshot = site.records->current();
-                http::Response response = unstored(prepared("application/json; charset=utf-8", snapshot->pageData()));
-                response.keepAlive = std::move(snapshot);
-                return response;
+                // Made for this answer: the body owns its text.
+                http::Response response;
+                response.add("Content-Type", "application/json; charset=utf-8");
+                response.body.emplace_back(withNotesState(site.records->current()->pageData(), site));
+                return unstored(std::move(response));
             } else if constexpr (std::is_same_v<Chosen, route::Records>) {
                 auto snapshot = site.records->current();
                 http::Response response = unstored(prepared("application/json; charset=utf-8", snapshot->recordsJSON()));
@@ -184,7 +207,18 @@ http::Response handleRequest(const Site& site, const server::RequestHead& reques
                 response.keepAlive = std::move(snapshot);
                 return response;
             } else if constexpr (std::is_same_v<Chosen, route::Changes>) {
-                return changesResponse(*site.records, target->hasQuery ? target->query : "");
+                return changesResponse(*site.records, target->hasQuery ? target->query : "", site.notes.get(),
+                                       site.notesFolder);
+            } else if constexpr (std::is_same_v<Chosen, route::Notes>) {
+                return notesResponse(site, request);
+            } else if constexpr (std::is_same_v<Chosen, route::Note>) {
+                return noteResponse(site, request, chosen.filename, body);
+            } else if constexpr (std::is_same_v<Chosen, route::Contacts>) {
+                return contactsResponse(site, request, body);
+            } else if constexpr (std::is_same_v<Chosen, route::Selection>) {
+                return selectionResponse(site, request, body);
+            } else if constexpr (std::is_same_v<Chosen, route::Zip>) {
+                return archiveResponse(site, request, chosen.path);
             } else if constexpr (std::is_same_v<Chosen, route::Asset>) {
                 const page::Asset& asset = site.assets[chosen.index];
                 http::Response response = prepared(asset.contentType, asset.bytes);

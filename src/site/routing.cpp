@@ -10,6 +10,8 @@ namespace quellin::site {
 namespace {
 
 constexpr std::string_view assetPrefix = "/assets/";
+constexpr std::string_view notesPrefix = "/api/notes/";
+constexpr std::string_view zipPrefix = "/zip/";
 
 route::Redirect redirectTo(std::string_view decodedPath, const PathAndQuery& request) {
     std::string location = http::percentEncodePath(decodedPath);
@@ -35,6 +37,12 @@ RouteDecision routeRequest(const PathAndQuery& request, std::span<const page::As
     if (path == "/api/record-columns") return route::RecordColumns{};
     if (path == "/api/session") return route::Session{};
     if (path == "/api/page-data") return route::PageData{};
+    if (path == "/api/notes") return route::Notes{};
+    if (path.starts_with(notesPrefix) && path.size() > notesPrefix.size())
+        return route::Note{path.substr(notesPrefix.size())};
+    if (path == "/api/contacts") return route::Contacts{};
+    if (path == "/api/selection") return route::Selection{};
+    if (path.starts_with(zipPrefix) && path.size() > zipPrefix.size()) return route::Zip{path.substr(zipPrefix.size())};
     if (path == "/files") return redirectTo("/files/", request);
     if (path.starts_with(audioPrefix)) {
         auto file = audioFilePath(path, request.rawPath);

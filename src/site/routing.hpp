@@ -7,6 +7,11 @@
 //   "/api/record-columns"  exactly this path: the records as the page fetches them
 //   "/api/session"  exactly this path: a ticket traded for a session token
 //   "/api/page-data"  exactly this path: today, the records' version, the dashboard's figures
+//   "/api/notes"    exactly this path: every note of the folder
+//   "/api/notes/"   one recording's note, by its Filename
+//   "/api/contacts" exactly this path: the names given to numbers
+//   "/api/selection"  exactly this path: recordings chosen for one ZIP
+//   "/zip/"         a selection's ZIP, by its id and file name
 //   "/files/"       the audio route ("/files" alone is sent to "/files/")
 //   "/assets/"      the page's embedded libraries, by exact path
 //   "/play/"        a recording decoded to 16-bit PCM WAV, by the same names as "/files/"
@@ -48,12 +53,22 @@ struct Play {  // a recording converted to 16-bit PCM WAV
 struct Peaks {  // a recording's waveform
     std::string path;  // decoded, below "/peaks/"
 };
+struct Notes {};
+struct Note {
+    std::string filename;  // decoded, below "/api/notes/"
+};
+struct Contacts {};
+struct Selection {};
+struct Zip {
+    std::string path;  // decoded, below "/zip/": "<id>/<file name>.zip"
+};
 struct NotFound {};
 }  // namespace route
 
 using RouteDecision =
     std::variant<route::BadRequest, route::Redirect, route::Page, route::Records, route::RecordColumns, route::Changes, route::Asset,
-                 route::Audio, route::Play, route::Peaks, route::Session, route::PageData, route::NotFound>;
+                 route::Audio, route::Play, route::Peaks, route::Session, route::PageData, route::Notes,
+                 route::Note, route::Contacts, route::Selection, route::Zip, route::NotFound>;
 
 struct PathAndQuery {
     std::string_view rawPath;  // as written in the request, escapes included

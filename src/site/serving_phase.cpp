@@ -20,6 +20,7 @@
 #include "site/access_key.hpp"
 #include "site/browser_opening.hpp"
 #include "site/folder_following.hpp"
+#include "site/notes_opening.hpp"
 #include "site/page_address.hpp"
 #include "site/page_filling.hpp"
 #include "site/request_handler.hpp"
@@ -119,6 +120,7 @@ int runServingPhase(Catalogue& catalogue, const CommandLine& options) {
         return 1;
     }
     site.accessKey = std::move(*key);
+    openNotes(site);
 
     const std::uint16_t preferred = portAskedFor();
     auto listener = server::findFreeListener(preferred);

@@ -34,7 +34,7 @@ TEST(ConnectionEndCounts, ListsTheReasonsCountedInOrder) {
 }
 
 struct Answering final : Handler {
-    http::Response answer(const RequestHead&) const override { return http::plainText(200, "ok\n"); }
+    http::Response answer(const RequestHead&, std::string_view) const override { return http::plainText(200, "ok\n"); }
 };
 
 // One server for the whole file, kept for the process's life as the

@@ -141,7 +141,7 @@ test('the shell holds no records; the page data does, for the token only', async
   assert.equal(answer.status, 200);
   assert.equal(answer.headers['cache-control'], 'no-store');
   const data = JSON.parse(Buffer.from(answer.text, 'latin1').toString('utf8'));
-  assert.deepEqual(Object.keys(data), ['today', 'version', 'dashboard']);
+  assert.deepEqual(Object.keys(data), ['today', 'version', 'dashboard', 'notes', 'notesRevision']);
   assert.match(data.today, /^[۰-۹]{4}\/[۰-۹]{2}\/[۰-۹]{2}$/u);
   assert.match(data.version, /^\d+$/);
   assert.equal(data.dashboard.total, 3);

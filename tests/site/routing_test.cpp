@@ -21,6 +21,11 @@ std::string describe(const RouteDecision& decision) {
         std::string operator()(const route::Changes&) const { return "changes"; }
         std::string operator()(const route::Asset& a) const { return "asset " + std::to_string(a.index); }
         std::string operator()(const route::Audio& a) const { return "audio " + a.path; }
+        std::string operator()(const route::Notes&) const { return "notes"; }
+        std::string operator()(const route::Note& n) const { return "note " + n.filename; }
+        std::string operator()(const route::Contacts&) const { return "contacts"; }
+        std::string operator()(const route::Selection&) const { return "selection"; }
+        std::string operator()(const route::Zip& z) const { return "zip " + z.path; }
         std::string operator()(const route::Play& p) const { return "play " + p.path; }
         std::string operator()(const route::Peaks& p) const { return "peaks " + p.path; }
         std::string operator()(const route::Session&) const { return "session"; }
@@ -47,6 +52,13 @@ TEST(Routing, LongestPrefixOnTheDecodedPath) {
         {"/api/changes/", "page"},
         {"/api/record-columns", "columns"},
         {"/api/record-columns/x", "page"},
+        {"/api/notes", "notes"},
+        {"/api/notes/", "page"},
+        {"/api/notes/sub/a%20b.wav", "note sub/a b.wav"},
+        {"/api/contacts", "contacts"},
+        {"/api/selection", "selection"},
+        {"/zip/", "page"},
+        {"/zip/0123/recordings%202.zip", "zip 0123/recordings 2.zip"},
         {"/api/session", "session"},
         {"/api/page-data", "page data"},
         {"/api/page-data/", "page"},

@@ -35,6 +35,7 @@ function withUserFolders(options = {}) {
   const env = { ...(options.env ?? process.env) };
   env.XDG_CONFIG_HOME ??= join(userFolders, 'config');
   env.XDG_CACHE_HOME ??= join(userFolders, 'cache');
+  env.XDG_DATA_HOME ??= join(userFolders, 'data');
   env.XDG_RUNTIME_DIR ??= join(userFolders, 'runtime');
   env.APPDATA ??= join(userFolders, 'appdata');
   env.LOCALAPPDATA ??= join(userFolders, 'localappdata');
