@@ -4,6 +4,7 @@
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import { readFileSync } from 'node:fs';
+import { fileURLToPath } from 'node:url';
 import { openPage, openRecordingsView, assertNoProblems, servePage, pageAddress } from './support/browser.mjs';
 import { wav, metadata, eventTime } from './support/recordings.mjs';
 
@@ -135,39 +136,10 @@ test('the export: nothing to export when a filter matches nothing, everything wi
   await context.close();
 });
 
-// The cases the server's own normalisation is tested with.
-const NUMBER_FORMS = [
-  ['09123456789', '09123456789'],
-  ['0912 345 6789', '09123456789'],
-  ['0912-345-6789', '09123456789'],
-  ['(0912) 345-6789', '09123456789'],
-  ['+989123456789', '09123456789'],
-  ['+98 912 345 6789', '09123456789'],
-  ['+98 (0) 912 345 6789', '09123456789'],
-  ['00989123456789', '09123456789'],
-  ['989123456789', '09123456789'],
-  ['9123456789', '09123456789'],
-  ['۰۹۱۲۳۴۵۶۷۸۹', '09123456789'],
-  ['٠٩١٢٣٤٥٦٧٨٩', '09123456789'],
-  ['۰۹۱۲ ۳۴۵ ۶۷۸۹', '09123456789'],
-  ['\u200E+98\u00A0912\u2013345\u20116789\u200F', '09123456789'],
-  ["'09123456789", '09123456789'],
-  ['021-8888 7777', '02188887777'],
-  ['2188887777', '02188887777'],
-  ['+44 20 7946 0000', '00442079460000'],
-  ['0044 20 7946 0000', '00442079460000'],
-  ['101', '101'],
-  ['۲۰۵', '205'],
-  ['', ''],
-  ['   ', ''],
-  ['-', ''],
-  ['+', ''],
-  ['Unknown', ''],
-  ['0912 345 6789 x', ''],
-  ['ناشناس', ''],
-  ['+98', ''],
-  ['0912+345', ''],
-];
+// The table the server's own normalisation is tested with.
+const NUMBER_FORMS = JSON.parse(
+  readFileSync(fileURLToPath(new URL('../notes/phone_numbers.json', import.meta.url)), 'utf8')
+).cases;
 
 test('numbers however written: one normalisation, and the search finds every form', async () => {
   const { page, context, problems } = await openRecordingsView(browser, await pageAddress(server));
