@@ -6,6 +6,7 @@ import assert from 'node:assert/strict';
 import { join } from 'node:path';
 import { mkdirSync, mkdtempSync, rmSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
+import { connect } from 'node:net';
 import { fetchFrom, makeFolder, removeFolder, startServer, viaRunner } from '../support/program.mjs';
 
 const skip = viaRunner && 'Wine has no winsqlite3.dll: notes are off there';
@@ -78,6 +79,32 @@ test('a spreadsheet\'s file replaces the list: every form of a number, UTF-8 or 
       else await response.arrayBuffer();
     }
     assert.deepEqual((await contactsOf(server)).contacts, replaced.contacts);
+
+    // A list past the server's small body limit is read only for a session's
+    // request (without the token its length alone is refused), up to 4 MiB.
+    const rows = (count) => Array.from({ length: count }, (_, i) => `0912${String(i).padStart(7, '0')},نام ${i}`).join('\n');
+    // Only the head is sent: the answer must come from it alone.
+    const refusedEarly = (length, headers) => new Promise((resolve, reject) => {
+      const socket = connect(Number(new URL(server.origin).port), '127.0.0.1');
+      let answer = '';
+      socket.setTimeout(10000, () => socket.destroy(new Error(`no answer: ${answer}`)));
+      socket.on('data', (data) => {
+        answer += data;
+        if (answer.includes('\r\n')) {
+          socket.destroy();
+          resolve(Number(answer.split(' ')[1]));
+        }
+      });
+      socket.on('error', reject);
+      const fields = Object.entries({ ...headers, 'content-length': length }).map(([name, value]) => `${name}: ${value}\r\n`);
+      socket.write(`PUT /api/contacts HTTP/1.1\r\nhost: ${new URL(server.origin).host}\r\n${fields.join('')}\r\n`);
+    });
+    const large = rows(60_000);
+    assert.equal(await refusedEarly(Buffer.byteLength(large), fromPage), 413);
+    const taken = await putContacts(server, large);
+    assert.equal(taken.status, 200);
+    assert.deepEqual(await taken.json(), { imported: 60_000, skipped: 0 });
+    assert.equal(await refusedEarly(4 * 1024 * 1024 + 1, { ...fromPage, authorization: `Bearer ${server.token}` }), 413);
   } finally {
     await server.stop();
   }
