@@ -238,7 +238,7 @@ test('closing stops the sound; opening again takes the filtered list of that mom
   });
   state = await playlist(page);
   assert.equal(state.channel, MARKUP_CHANNEL);
-  assert.equal(await page.$eval('#playlist-items > button:nth-child(5) bdi', (e) => e.textContent), MARKUP_CHANNEL);
+  assert.equal(await page.$eval('#playlist-items > button:nth-child(5) div.text-xs > bdi', (e) => e.textContent), MARKUP_CHANNEL);
   assert.equal(await page.$$eval('#playlist-items b', (list) => list.length), 0);
 
   await page.click('#playlist-close');

@@ -301,8 +301,15 @@ test('CSV export: exact bytes of the filtered records', async () => {
   assert.equal(await page.textContent('#toast-msg'), 'خروجی CSV آماده شد (۱۳ ردیف)');
   assert.ok(!lines.at(-1).endsWith('\n'));
 
-  // No match: every record is exported.
+  // No match: nothing to export, no file, and a notice that says so.
   await setFilters(page, { channel: 'Alpha1', dir: '🟢' });
+  const filesMade = () => page.evaluate(() => window.exportLog.filter(([kind]) => kind === 'create').length);
+  const made = await filesMade();
+  await page.click('#rec-export');
+  assert.equal(await page.textContent('#toast-msg'), 'هیچ ضبطی با فیلترهای فعلی مطابقت ندارد؛ چیزی برای خروجی نیست.');
+  assert.equal(await filesMade(), made);
+  // No filter: every record is exported.
+  await setFilters(page, { channel: '', dir: '' });
   lines = (await exportCSV(page)).toString('utf8').split('\r\n');
   assert.equal(lines[0], '\uFEFF' + HEADER);
   assert.equal(lines.length, 26);

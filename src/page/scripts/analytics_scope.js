@@ -2,17 +2,14 @@
 // filters, named in one line ("۱٬۲۳۴ تماس · کانال … · از … تا …").
 import { directionOf } from './directions.js';
 import { toFarsiGrouped } from './helpers.js';
-import { appliedFilters } from './list_filter.js';
+import { ANY_FLAG, appliedFilters, filtersSet } from './list_filter.js';
 import { RECORDS, filteredRecordings, recordIndex } from './records_store.js';
 
 // Text the user typed or a channel's name, isolated so that Latin text and
 // brackets in it keep their order in the right-to-left line.
 const isolated = (text) => '\u2068' + text + '\u2069';
 
-export function filtersSet() {
-  const { search, channel, dir, from, to } = appliedFilters;
-  return search !== '' || channel !== '' || dir !== '' || from !== '' || to !== '';
-}
+export { filtersSet };
 
 // The list's date bounds, '' for an open end.
 export function scopeRange() {
@@ -37,9 +34,10 @@ export function scopeRecordsInStoreOrder() {
 export function scopeText(calls, following = true) {
   const parts = [toFarsiGrouped(calls) + ' تماس'];
   if (!following || !filtersSet()) return parts.concat('همه ضبط‌ها').join(' · ');
-  const { search, channel, dir, from, to } = appliedFilters;
+  const { search, channel, dir, flag, from, to } = appliedFilters;
   if (channel !== '') parts.push('کانال ' + isolated(channel));
   if (dir !== '') parts.push(directionOf(dir).label);
+  if (flag !== '') parts.push(flag === ANY_FLAG ? 'دارای پرچم' : 'پرچم ' + flag);
   if (search.trim() !== '') parts.push('جستجو «' + isolated(search.trim()) + '»');
   if (from !== '' && to !== '') parts.push(from + ' تا ' + to);
   else if (from !== '') parts.push('از ' + from);

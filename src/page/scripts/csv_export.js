@@ -1,6 +1,10 @@
-// The CSV export of the filtered list (all records when it is empty).
+// The CSV export of the list as filtered: with a filter that nothing
+// matches there is nothing to export, and no file is made; with none, every
+// record goes out.
 import { expose, exposeVariable } from './globals.js';
 import { showToast, toFarsiGrouped } from './helpers.js';
+import { filtersSet } from './list_filter.js';
+import { carriesNote, noteOf } from './notes_store.js';
 import { RECORDS, filteredRecordings } from './records_store.js';
 
 // A spreadsheet runs a cell that begins with one of these as a formula; file
@@ -16,16 +20,22 @@ export function csvCell(value) {
 
 const CSV_HEADER = ['نام فایل', 'تماس‌گیرنده', 'تماس‌گرفته‌شده', 'کانال', 'جهت', 'تاریخ', 'زمان', 'مدت(ثانیه)', 'حجم(بایت)'];
 
+// Added at the end only when some record exported carries a note or a flag,
+// so that an export without any stays as it always was.
+const CSV_NOTE_HEADER = ['پرچم', 'یادداشت'];
+
 // The export text: byte-order mark, header line, one line per record, CR LF
 // between lines and none after the last.
 export function buildRecordsCSV(records) {
-  const lines = [CSV_HEADER.map(csvCell).join(',')];
+  const withNotes = records.some(carriesNote);
+  const lines = [(withNotes ? CSV_HEADER.concat(CSV_NOTE_HEADER) : CSV_HEADER).map(csvCell).join(',')];
   for (const r of records) {
-    lines.push(
-      [r.Filename, r.CallerNumber, r.CalledNumber, r.Channel, r.Dir, r.Date, r.Time, r.Duration, r.Size]
-        .map(csvCell)
-        .join(',')
-    );
+    const cells = [r.Filename, r.CallerNumber, r.CalledNumber, r.Channel, r.Dir, r.Date, r.Time, r.Duration, r.Size];
+    if (withNotes) {
+      const entry = noteOf(r.Filename);
+      cells.push(entry?.flag ?? '', entry?.text ?? '');
+    }
+    lines.push(cells.map(csvCell).join(','));
   }
   return '\uFEFF' + lines.join('\r\n');
 }
@@ -34,8 +44,14 @@ export function buildRecordsCSV(records) {
 // the blob only once the download has started, which comes after the click.
 let csvAddressLifetime = 40000;
 
+export const NOTHING_TO_EXPORT_MESSAGE = 'هیچ ضبطی با فیلترهای فعلی مطابقت ندارد؛ چیزی برای خروجی نیست.';
+
 export function exportRecordsCSV() {
-  // An export never comes out empty: with no match, every record goes out.
+  if (filteredRecordings.length === 0 && filtersSet()) {
+    showToast(NOTHING_TO_EXPORT_MESSAGE);
+    return;
+  }
+  // Before the first filter run the filtered list may still be empty.
   const rows = filteredRecordings.length > 0 ? filteredRecordings : RECORDS;
   const blob = new Blob([buildRecordsCSV(rows)], { type: 'text/csv;charset=utf-8;' });
   const url = URL.createObjectURL(blob);

@@ -109,7 +109,12 @@ export function attachToastHandlers() {
 // The address of a recording under the audio route. Each path segment is
 // percent-encoded, so names holding a space, "#", "%" or "?" reach the file.
 export function fileURL(filename) {
-  return '/files/' + String(filename ?? '').split('/').map(encodeURIComponent).join('/');
+  return '/files/' + encodedPath(filename);
+}
+
+// A file name as the path of an address, each segment percent-encoded.
+export function encodedPath(filename) {
+  return String(filename ?? '').split('/').map(encodeURIComponent).join('/');
 }
 
 // Persian digits with the Persian thousands separator (U+066C) in numbers

@@ -1,10 +1,11 @@
-// The recordings list's filters: the search text, the channel, the direction
-// and the date range, run over RECORDS in the list's order into the filtered
+// The recordings list's filters: the search text, the channel, the direction,
+// the flag and the date range, run over RECORDS in the list's order into the filtered
 // list that the records store holds.
-import { normalizeForSearch, qs } from './helpers.js';
+import { qs } from './helpers.js';
 import { readDateBounds, recordJalaliDates } from './list_dates.js';
-import { recordsHolding, recordSearchTexts } from './list_search.js';
+import { recordsHolding, recordsHoldingAny, recordSearchTexts, searchQueries } from './list_search.js';
 import { recSort, recordOrder } from './list_sort.js';
+import { noteOf } from './notes_store.js';
 import { RECORDS, derived, recordPositions, setFilteredRecordings } from './records_store.js';
 
 // The texts that the list shows: the search field's "change" event, which
@@ -14,23 +15,44 @@ export const appliedControls = { search: '', dates: { from: '', to: '' } };
 
 // The filters of the last run as they were applied (the dates as Jalali date
 // text), which the analytics view names and follows.
-export const appliedFilters = { search: '', channel: '', dir: '', from: '', to: '' };
+export const appliedFilters = { search: '', channel: '', dir: '', flag: '', from: '', to: '' };
+
+// The flag filter's choice that passes any flag.
+export const ANY_FLAG = '*';
+
+function flagPasses(record, flag) {
+  const entry = noteOf(record.Filename);
+  if (entry === null || entry.flag === '') return false;
+  return flag === ANY_FLAG || entry.flag === flag;
+}
+
+// Whether the last run had any filter set.
+export function filtersSet() {
+  return Object.values(appliedFilters).some((value) => value !== '');
+}
+
+// Whether a record's search text holds the query, or the number it is.
+function holdsQuery(text, q, number) {
+  return text.includes(q) || (number !== undefined && text.includes(number));
+}
 
 // The positions in RECORDS, taken from `candidates` in their order (all
 // positions in order when null), of the records that pass `filter`. They go
 // into a typed array of the largest size needed, which keeps them out of the
 // script heap and never grows.
 function passingPositions(candidates, filter) {
-  const { q, texts, holds, channel, dir, dates, from, to } = filter;
+  const { queries, texts, holds, channel, dir, flag, dates, from, to } = filter;
+  const [q, number] = queries;
   const count = candidates === null ? RECORDS.length : candidates.length;
   const passed = new Int32Array(count);
   let found = 0;
   for (let k = 0; k < count; k++) {
     const i = candidates === null ? k : candidates[k];
     const r = RECORDS[i];
-    if (holds !== null ? holds[i] === 0 : texts !== null && !texts[i].includes(q)) continue;
+    if (holds !== null ? holds[i] === 0 : texts !== null && !holdsQuery(texts[i], q, number)) continue;
     if (channel !== '' && (r.Channel ?? '') !== channel) continue;
     if (dir !== '' && (r.Dir ?? '') !== dir) continue;
+    if (flag !== '' && !flagPasses(r, flag)) continue;
     if (dates !== null) {
       const date = dates[i];
       if (date === null || (from !== '' && date < from) || (to !== '' && date > to)) continue;
@@ -50,30 +72,34 @@ function recordsAt(positions) {
 // the list's order. A search typed on from the last one can only narrow it,
 // so such a run looks at the last run's records instead of all of them.
 function lastRun() {
-  return derived('lastFilterRun', () => ({ q: null, others: null, passed: null }));
+  return derived('lastFilterRun', () => ({ queries: null, others: null, passed: null }));
 }
 
 // Makes the filtered list again from the controls as they stand.
 export function runFilters() {
   const search = qs('#rec-search').value;
-  const q = normalizeForSearch(search);
+  const queries = searchQueries(search);
+  const q = queries[0];
   const channel = qs('#rec-channel').value;
   const dir = qs('#rec-dir').value;
+  const flag = qs('#rec-flag').value;
   const bounds = readDateBounds();
   const texts = q === '' ? null : recordSearchTexts();
   const dates = bounds.from === '' && bounds.to === '' ? null : recordJalaliDates();
   const order = recordOrder();
-  const others = [channel, dir, bounds.from, bounds.to, recSort.key, recSort.order].join('\n');
+  const others = [channel, dir, flag, bounds.from, bounds.to, recSort.key, recSort.order].join('\n');
   const last = lastRun();
-  const narrowing = last.passed !== null && last.others === others && q.includes(last.q);
+  // Each form of the query holds a form of the last one: its matches are among the last run's.
+  const narrowing = last.passed !== null && last.others === others
+    && queries.every((form) => last.queries.some((lastForm) => form.includes(lastForm)));
   const candidates = narrowing ? last.passed : order;
   const count = candidates === null ? RECORDS.length : candidates.length;
   // Many candidates: one pass through the joined texts; few (a narrowed
   // search): each candidate's own text.
-  const holds = texts !== null && count > RECORDS.length / 8 ? recordsHolding(q) : null;
-  const passed = passingPositions(candidates, { q, texts, holds, channel, dir, dates, from: bounds.from, to: bounds.to });
-  Object.assign(last, { q, others, passed });
-  Object.assign(appliedFilters, { search, channel, dir, from: bounds.from, to: bounds.to });
+  const holds = texts !== null && count > RECORDS.length / 8 ? recordsHoldingAny(queries) : null;
+  const passed = passingPositions(candidates, { queries, texts, holds, channel, dir, flag, dates, from: bounds.from, to: bounds.to });
+  Object.assign(last, { queries, others, passed });
+  Object.assign(appliedFilters, { search, channel, dir, flag, from: bounds.from, to: bounds.to });
   appliedControls.search = search;
   appliedControls.dates = { from: qs('#rec-date-from').value, to: qs('#rec-date-to').value };
   setFilteredRecordings(recordsAt(passed));
@@ -129,7 +155,7 @@ export function prepareSearchWhenIdle() {
     // dropped: the engine compiles the loops of a run now rather than during
     // the first keystroke.
     const holds = recordsHolding(' ');
-    const filter = { q: ' ', texts: recordSearchTexts(), holds, channel: '', dir: '', dates: null, from: '', to: '' };
+    const filter = { queries: [' '], texts: recordSearchTexts(), holds, channel: '', dir: '', flag: '', dates: null, from: '', to: '' };
     recordsAt(passingPositions(passingPositions(null, filter), filter));
   };
   // A busy page gets no idle time: the timeout makes sure the work is done

@@ -1,11 +1,21 @@
-// The recordings list's pages: twelve records each, the page shown, and the
-// page controls' state.
+// The recordings list's pages: twelve records each unless the user chose
+// another size, the page shown, and the page controls' state.
 import { exposeVariable, expose } from './globals.js';
 import { filteredRecordings } from './records_store.js';
 import { pageNumbersHTML } from './templates.js';
 import { qs, toFarsiGrouped } from './helpers.js';
 
-export const PAGE_SIZE = 12;
+export const PAGE_SIZES = [12, 25, 50, 100];
+export const DEFAULT_PAGE_SIZE = PAGE_SIZES[0];
+export let recPageSize = DEFAULT_PAGE_SIZE;
+
+// Any other value (an address written by hand) is the default; the size
+// control follows.
+export function setRecPageSize(size) {
+  recPageSize = PAGE_SIZES.includes(size) ? size : DEFAULT_PAGE_SIZE;
+  qs('#rec-page-size').value = String(recPageSize);
+}
+
 // Zero-based.
 export let currentRecPage = 0;
 
@@ -14,7 +24,7 @@ export function setCurrentRecPage(page) {
 }
 
 export function recPageCount() {
-  return Math.max(1, Math.ceil(filteredRecordings.length / PAGE_SIZE));
+  return Math.max(1, Math.ceil(filteredRecordings.length / recPageSize));
 }
 
 // `page` within the pages there are.
@@ -24,12 +34,12 @@ export function clampRecPage(page) {
 
 // The first position in the filtered list of the page shown, and its records.
 export function shownPage() {
-  const start = currentRecPage * PAGE_SIZE;
-  return { start, records: filteredRecordings.slice(start, start + PAGE_SIZE) };
+  const start = currentRecPage * recPageSize;
+  return { start, records: filteredRecordings.slice(start, start + recPageSize) };
 }
 
 export function hasNextRecPage() {
-  return (currentRecPage + 1) * PAGE_SIZE < filteredRecordings.length;
+  return (currentRecPage + 1) * recPageSize < filteredRecordings.length;
 }
 
 // The count text, the buttons and the page numbers for the page shown.
@@ -38,7 +48,7 @@ export function showPagingState({ start, records }) {
   const last = toFarsiGrouped(start + records.length);
   qs('#rec-count').textContent = `نمایش ${first}–${last} از ${toFarsiGrouped(filteredRecordings.length)}`;
   const pages = recPageCount();
-  const atEnd = start + PAGE_SIZE >= filteredRecordings.length;
+  const atEnd = start + recPageSize >= filteredRecordings.length;
   qs('#prev-page').disabled = currentRecPage === 0;
   qs('#first-page').disabled = currentRecPage === 0;
   qs('#next-page').disabled = atEnd;
@@ -49,7 +59,8 @@ export function showPagingState({ start, records }) {
   if (document.activeElement !== jump) jump.value = toFarsiGrouped(currentRecPage + 1);
 }
 
-expose({ PAGE_SIZE });
+expose({ PAGE_SIZES });
+exposeVariable('recPageSize', () => recPageSize);
 exposeVariable('currentRecPage', () => currentRecPage, (page) => {
   currentRecPage = page;
 });

@@ -3,6 +3,9 @@
 // made once for the records as they are: when the browser is first idle after
 // start-up, or at first use.
 import { normalizeForSearch } from './helpers.js';
+import { contactName, haveContacts } from './contacts_store.js';
+import { noteOf } from './notes_store.js';
+import { needsPhoneForm, normalisePhoneNumber } from './phone_numbers.js';
 import { RECORDS, derived } from './records_store.js';
 
 // Records are normalised in one text, joined by a character that no field
@@ -10,12 +13,37 @@ import { RECORDS, derived } from './records_store.js';
 // instead of one call per record.
 const SEARCH_TEXT_SEPARATOR = '\u0000';
 
+// A number as the search finds it: as written, and in its one form when
+// that differs (a typed number is looked for in that form too, searchQueries).
+function numberText(number) {
+  if (number === undefined || number === null || number === '') return '';
+  if (!needsPhoneForm(number)) return number;
+  const form = normalisePhoneNumber(number);
+  return form === '' ? number : number + ' ' + form;
+}
+
+// The contacts' names of the record's numbers, when there are contacts.
+function namesOf(r) {
+  if (!haveContacts()) return '';
+  return ' ' + contactName(r.CallerNumber) + ' ' + contactName(r.CalledNumber);
+}
+
+// The texts a record's search text may hold to match the query: the query
+// as typed (folded), and, for a query that is a number however written
+// ("0912 345", "+98912", "۰۹۱۲-۳۴۵"), also its one form.
+export function searchQueries(text) {
+  const typed = normalizeForSearch(text);
+  const number = normalisePhoneNumber(text);
+  return number === '' || number === typed ? [typed] : [typed, number];
+}
+
 // {texts, joined}: joined is {text, starts}, or null when the texts could not
 // be joined.
 function searchIndex() {
   return derived('searchIndex', () => {
     const raw = RECORDS.map(
-      (r) => (r.CallerNumber ?? '') + ' ' + (r.CalledNumber ?? '') + ' ' + (r.Channel ?? '') + ' ' + (r.Filename ?? '')
+      (r) => numberText(r.CallerNumber) + ' ' + numberText(r.CalledNumber) + ' ' + (r.Channel ?? '') + ' ' + (r.Filename ?? '')
+        + ' ' + (noteOf(r.Filename)?.text ?? '') + namesOf(r)
     );
     const joined = normalizeForSearch(raw.join(SEARCH_TEXT_SEPARATOR));
     const split = joined.split(SEARCH_TEXT_SEPARATOR);
@@ -38,6 +66,22 @@ export function recordSearchTexts() {
 export function recordsHolding(q) {
   const { joined } = searchIndex();
   if (joined === null || q.includes(SEARCH_TEXT_SEPARATOR)) return null;
+  return holdingIn(joined, q);
+}
+
+// Which records hold any of `queries`, as recordsHolding.
+export function recordsHoldingAny(queries) {
+  let holds = null;
+  for (const q of queries) {
+    const some = recordsHolding(q);
+    if (some === null) return null;
+    if (holds === null) holds = some;
+    else for (let i = 0; i < holds.length; i++) holds[i] |= some[i];
+  }
+  return holds;
+}
+
+function holdingIn(joined, q) {
   const { text, starts } = joined;
   const holds = new Uint8Array(RECORDS.length);
   let i = 0;

@@ -10,7 +10,9 @@ import {
   currentRecPage,
   hasNextRecPage,
   recPageCount,
+  recPageSize,
   setCurrentRecPage,
+  setRecPageSize,
   showPagingState,
   shownPage,
 } from './list_paging.js';
@@ -18,6 +20,7 @@ import { nextSortOf, setRecordingsSort, showSortState } from './list_sort.js';
 import { noteListChange, rewriteLocation } from './location_state.js';
 import { markPlayingRow } from './media_session.js';
 import { onRecords, recordIndex } from './records_store.js';
+import { attachSelectionHandlers } from './selection.js';
 import { currentPage, navigate, registerView, scrollViewToTop } from './shell.js';
 import { EMPTY_LIST_CARD, EMPTY_LIST_ROW, listCard, listRow } from './templates.js';
 import { onTodayChange } from './today.js';
@@ -94,6 +97,15 @@ function showRecPage(p) {
   noteListChange('push');
 }
 
+// A new page size shows the page that holds the first record shown.
+function changePageSize() {
+  const first = currentRecPage * recPageSize;
+  setRecPageSize(Number(qs('#rec-page-size').value));
+  setCurrentRecPage(clampRecPage(Math.floor(first / recPageSize)));
+  renderRecordingsTable();
+  noteListChange('push');
+}
+
 function jumpToTypedPage() {
   const field = qs('#rec-page-jump');
   const typed = parseTypedNumber(field.value);
@@ -117,7 +129,7 @@ export function attachRecordingsHandlers() {
     qs('#rec-filters-toggle').setAttribute('aria-expanded', String(open));
   });
   registerView('recordings', renderRecordingsTable);
-  for (const id of ['#rec-search', '#rec-channel', '#rec-dir', '#rec-date-preset']) {
+  for (const id of ['#rec-search', '#rec-channel', '#rec-dir', '#rec-flag', '#rec-date-preset']) {
     qs(id).addEventListener('input', applyFilters);
     qs(id).addEventListener('change', applyFilters);
   }
@@ -148,6 +160,8 @@ export function attachRecordingsHandlers() {
   qs('#rec-page-jump').addEventListener('keydown', (event) => {
     if (event.key === 'Enter') jumpToTypedPage();
   });
+  qs('#rec-page-size').addEventListener('change', changePageSize);
+  attachSelectionHandlers({ shownRecords: () => shownPage().records, redraw: renderRecordingsTable });
   qs('#rec-export').addEventListener('click', exportRecordsCSV);
 
   // A preset counted from today follows today when the date changes.

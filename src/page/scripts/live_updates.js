@@ -7,6 +7,7 @@
 import { qs, showToast, toFarsiGrouped } from './helpers.js';
 import { showNewestRecordings } from './list_view.js';
 import { authorizedFetch } from './session.js';
+import { applyNoteChanges, notesChangesQuery } from './notes_store.js';
 import { RECORDS, replaceRecords } from './records_store.js';
 
 const LIVE_POLL_MS = 4000;
@@ -127,6 +128,7 @@ export async function checkServerNow() {
 
 function handleChangesAnswer(answer) {
   if (!isRecordValue(answer) || !Number.isFinite(answer.version)) return;
+  applyNoteChanges(answer.notes);
   const whole = answer.reset === true;
   if (whole && !Array.isArray(answer.records)) return;
   if (!whole && answer.added === undefined && answer.changed === undefined && answer.removed === undefined) {
@@ -145,7 +147,9 @@ async function askForChanges() {
   try {
     let response;
     try {
-      response = await authorizedFetch('/api/changes?since=' + encodeURIComponent(liveVersion), { cache: 'no-store' });
+      response = await authorizedFetch('/api/changes?since=' + encodeURIComponent(liveVersion) + notesChangesQuery(), {
+        cache: 'no-store',
+      });
     } catch {
       noteServerPresence(false);
       return;

@@ -14,6 +14,8 @@ import { attachPlaylistHandlers } from './playlist.js';
 import { askForRecordColumns, takeRecordsWhenArrived } from './records_arrival.js';
 import { sessionRefused, startSession, watchForTickets } from './session.js';
 import { attachToastHandlers } from './helpers.js';
+import { attachContactsImport, loadContacts } from './contacts_store.js';
+import { loadNotes } from './notes_store.js';
 import { attachOverlayHistory } from './overlay_history.js';
 import { attachShellHandlers, currentPage, navigate } from './shell.js';
 import { onTodayChange, watchToday } from './today.js';
@@ -38,6 +40,7 @@ attachPlayerButtons();
 attachPlaylistHandlers();
 attachPlayerControls();
 attachAnalyticsHandlers();
+attachContactsImport();
 
 // Nothing is drawn before the session is in and the server has sent the
 // page data; the records are asked for beside the page data.
@@ -48,6 +51,8 @@ async function start() {
   // browser's date and the records alone.
   await takePageData();
   if (sessionRefused()) return;
+  loadNotes();
+  loadContacts();
   watchToday();
   documentReady.then(startDatePicker);
 

@@ -15,11 +15,12 @@ function focusableIn(panel) {
 
 // `modal` is the overlay, `panel` the element with role="dialog"; `close`
 // closes the window (by its own function, which calls hideModalDialog);
-// `keys(event)` gets every other key pressed while it is open.
-export function showModalDialog(modal, panel, focusFirst, { close, keys }) {
+// `keys(event)` gets every other key pressed while it is open; `history`
+// is what overlayOpened takes.
+export function showModalDialog(modal, panel, focusFirst, { close, keys, history }) {
   const returnTo = openDialog ? openDialog.returnTo : document.activeElement;
   openDialog = { modal, panel, close, keys, returnTo };
-  overlayOpened(modal.id, close);
+  overlayOpened(modal.id, close, history);
   modal.classList.remove('hidden');
   (focusFirst ?? panel).focus();
 }

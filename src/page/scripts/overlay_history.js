@@ -5,13 +5,15 @@
 let overlay = null;
 let ignoredPops = 0;
 
-// `key` names what opened ("player", "drawer"...); `close` closes it.
-export function overlayOpened(key, close) {
-  if (overlay !== null) {
+// `key` names what opened ("player", "drawer"...); `close` closes it. The
+// entry has `address` (the player names its recording in it), else the same
+// one; `adopt`: the entry shown is already the window's (Forward into it).
+export function overlayOpened(key, close, { address = location.href, adopt = false } = {}) {
+  if (overlay !== null || adopt) {
     overlay = { key, close };
     return;
   }
-  history.pushState({ overlay: true }, '', location.href);
+  history.pushState({ overlay: true }, '', address);
   overlay = { key, close };
 }
 

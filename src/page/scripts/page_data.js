@@ -3,6 +3,7 @@
 // server counts it, the version of its records and the dashboard's figures.
 // The page's document holds none of it. Also the header text of each view.
 import { expose, exposeVariable } from './globals.js';
+import { takeNotesPageData } from './notes_store.js';
 import { authorizedFetch } from './session.js';
 
 export let TODAY_JALALI = '';
@@ -37,6 +38,7 @@ export async function takePageData() {
     TODAY_JALALI = typeof answer.today === 'string' ? answer.today : '';
     RECORDS_VERSION = typeof answer.version === 'string' ? answer.version : String(answer.version ?? '');
     SERVED_FIGURES = dashboardFigures(answer.dashboard);
+    takeNotesPageData(answer);
   } catch {
     // Nothing taken: the page starts from the browser's date and the records.
   }

@@ -32,8 +32,10 @@ import {
   undecodableMessage,
 } from './recording_audio.js';
 import { createWaveform } from './waveform.js';
+import { currentAddress, rewriteLocation, setOpenRecording, setRecordingOpener } from './location_state.js';
+import { createNoteEditor } from './note_editor.js';
 import { RECORDS, onRecords, recordIndex, recordsArrived } from './records_store.js';
-import { statusBadge } from './templates.js';
+import { numberWithName, statusBadge } from './templates.js';
 
 let playerSeconds = 0;
 let playerTotal = 0;
@@ -49,6 +51,8 @@ let playerRecord = null;
 let playerInfo = null;
 let playerUnplayable = '';
 let playerWaveform = null;
+// The note and flag of the opened record; made with the buttons.
+let playerNotes = null;
 
 const playerAudio = createAudioController({
   loaded(duration) {
@@ -113,7 +117,9 @@ export function takeRecordChosenMeanwhile() {
   return chosen;
 }
 
-export function openPlayer(idx) {
+// `adopt`: the history entry shown is already this player's (an address
+// that names the recording, reached by Forward).
+export function openPlayer(idx, { adopt = false } = {}) {
   if (!recordsArrived) {
     recordChosenMeanwhile = idx;
     return;
@@ -122,14 +128,15 @@ export function openPlayer(idx) {
   const rec = RECORDS[idx];
 
   qs('#player-title').textContent = rec.Filename ?? '';
-  qs('#player-caller').textContent = rec.CallerNumber || '—';
-  qs('#player-called').textContent = rec.CalledNumber || '—';
+  qs('#player-caller').innerHTML = numberWithName(rec.CallerNumber);
+  qs('#player-called').innerHTML = numberWithName(rec.CalledNumber);
   qs('#player-date').textContent = rec.Date || '—';
   qs('#player-time').textContent = rec.Time || '—';
   qs('#player-channel').textContent = rec.Channel ?? '';
   qs('#player-dir').innerHTML = statusBadge(rec.Dir);
   qs('#player-duration').textContent = rec.Duration > 0 ? formatDuration(rec.Duration) : '—';
   qs('#player-size').textContent = formatSize(rec.Size ?? 0);
+  playerNotes.show(rec.Filename ?? null);
 
   playerTotal = 0;
   playerSeconds = 0;
@@ -168,7 +175,16 @@ export function openPlayer(idx) {
   announcePlayerState();
   const modal = qs('#player-modal');
   const wasOpen = !modal.classList.contains('hidden');
-  if (!wasOpen) showModalDialog(modal, qs('#player-dialog'), qs('#play-btn'), { close: closePlayer, keys: playerKeys });
+  // The address names the recording while its player is open.
+  setOpenRecording(currentFilename);
+  if (wasOpen) rewriteLocation('replace');
+  else {
+    showModalDialog(modal, qs('#player-dialog'), qs('#play-btn'), {
+      close: closePlayer,
+      keys: playerKeys,
+      history: { address: currentAddress(), adopt },
+    });
+  }
 }
 
 // Each part of the line isolated, so that a coding's Latin name ("GSM 6.10")
@@ -201,6 +217,7 @@ function showRecordingAudio(info) {
 
 export function closePlayer() {
   stopPlayback();
+  setOpenRecording(null);
   hideModalDialog(qs('#player-modal'));
   releaseMediaSession('player');
 }
@@ -323,9 +340,42 @@ function playerKeys(event) {
   });
 }
 
+// The address of the open recording, to the clipboard; where the browser
+// keeps the clipboard from the page, through a selected text field, and
+// failing that the address is shown to be copied by hand.
+async function copyRecordingLink() {
+  const address = location.href;
+  if (await copyText(address)) showToast('پیوند این ضبط کپی شد');
+  else showToast('کپی نشد؛ پیوند: ' + address);
+}
+
+async function copyText(text) {
+  try {
+    await navigator.clipboard.writeText(text);
+    return true;
+  } catch {
+    const field = document.createElement('textarea');
+    field.value = text;
+    field.setAttribute('readonly', '');
+    field.style.position = 'fixed';
+    field.style.opacity = '0';
+    qs('#player-dialog').appendChild(field);
+    field.select();
+    let copied = false;
+    try {
+      copied = document.execCommand('copy');
+    } catch {
+      copied = false;
+    }
+    field.remove();
+    return copied;
+  }
+}
+
 const RECORD_DELETED_MESSAGE = 'این ضبط از پوشه حذف شده است.';
 
 export function attachPlayerButtons() {
+  playerNotes = createNoteEditor('player');
   // The open recording's file went from the folder while the window was open.
   onRecords('change', () => {
     if (playerRecord !== null && !qs('#player-modal').classList.contains('hidden') && recordIndex(playerRecord) < 0) {
@@ -338,6 +388,8 @@ export function attachPlayerButtons() {
   qs('#player-pause').addEventListener('click', togglePause);
   qs('#player-download').addEventListener('click', downloadCurrent);
   qs('#player-download-wav').addEventListener('click', downloadConverted);
+  qs('#player-copy-link').addEventListener('click', copyRecordingLink);
+  setRecordingOpener(openPlayer);
 }
 
 export function attachPlayerControls() {

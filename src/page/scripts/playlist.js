@@ -14,10 +14,12 @@ import { expose, exposeVariable } from './globals.js';
 import { formatDuration, qs, showToast, toFarsiGrouped } from './helpers.js';
 import { claimMediaSession, releaseMediaSession, seekActions, setMediaSessionState, setPlayingRecord } from './media_session.js';
 import { handleListeningKeys, hideModalDialog, showModalDialog } from './modal_dialog.js';
+import { createNoteEditor } from './note_editor.js';
+import { onNotesChange } from './notes_store.js';
 import { filteredRecordings } from './records_store.js';
 import { fetchRecordingAudio, knownSeconds, playedAddress, undecodableMessage } from './recording_audio.js';
 import { createWaveform } from './waveform.js';
-import { playlistItem as playlistItemHTML, shownNumber, statusBadge } from './templates.js';
+import { numberWithName, playlistItem as playlistItemHTML, shownNumber, statusBadge } from './templates.js';
 
 let plList = [];
 let plIndex = 0;
@@ -30,6 +32,8 @@ let plFailed = new Set();
 let plWaveform = null;
 // The server's answer for the current item (recording_audio.js), or null.
 let plInfo = null;
+// The note and flag of the item playing; made with the handlers.
+let playlistNotes = null;
 
 const playlistAudio = createAudioController({
   loaded(duration) {
@@ -171,9 +175,10 @@ export function startPlaylistTrack() {
     }
   });
   plWaveform.clear();
-  qs('#pl-current').textContent = shownNumber(record);
+  qs('#pl-current').innerHTML = numberWithName(shownNumber(record));
   qs('#pl-dir').innerHTML = statusBadge(record.Dir ?? '');
   qs('#pl-channel').textContent = record.Channel ?? '';
+  playlistNotes.show(record.Filename ?? null);
   plSeconds = 0;
   plTotal = 0;
   // Redraw now, so the new item never shows the previous item's position.
@@ -316,7 +321,19 @@ function playlistKeys(event) {
   });
 }
 
+// Drawn items whose note or flag changed show their new marks.
+function redrawNoteMarks(names) {
+  if (plDrawnList !== plList || qs('#playlist-modal').classList.contains('hidden')) return;
+  const changed = names === null ? null : new Set(names);
+  const items = qs('#playlist-items').children;
+  for (let i = 0; i < plDrawnCount && i < items.length; i++) {
+    if (changed === null || changed.has(plList[i].Filename)) items[i].outerHTML = playlistItem(plList[i], i);
+  }
+}
+
 export function attachPlaylistHandlers() {
+  playlistNotes = createNoteEditor('pl');
+  onNotesChange(redrawNoteMarks);
   qs('#play-all-btn').addEventListener('click', openPlaylist);
   qs('#playlist-close').addEventListener('click', closePlaylist);
   qs('#pl-play-btn').addEventListener('click', plToggle);

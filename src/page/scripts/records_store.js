@@ -92,12 +92,28 @@ export function takeArrivedRecords(records, { sameAsFigures }) {
   forgetRecordsDerivedData();
   recordsArrived = true;
   filteredRecordings = RECORDS.slice();
-  announce('arrive', { sameAsFigures });
+  // What was drawn from the figures alone lacks details that came since.
+  announce('arrive', { sameAsFigures: sameAsFigures && !detailsCameEarly });
 }
 
 // The records as they are now, newest first.
 export function replaceRecords(next) {
   fillRecords(next);
+  forgetRecordsDerivedData();
+  announce('change');
+  announce('redraw');
+}
+
+// What the page knows of the records besides them (notes, names) changed:
+// what is derived from it (the search index) goes, the list runs its
+// filters again and the views draw.
+let detailsCameEarly = false;
+
+export function recordsDetailsChanged() {
+  if (!recordsArrived) {
+    detailsCameEarly = true;
+    return;
+  }
   forgetRecordsDerivedData();
   announce('change');
   announce('redraw');

@@ -3,6 +3,9 @@
 import { expose } from './globals.js';
 import { directionOf } from './directions.js';
 import { formatDuration, toFarsiGrouped } from './helpers.js';
+import { contactName } from './contacts_store.js';
+import { noteOf } from './notes_store.js';
+import { isSelected } from './selection.js';
 
 export function escapeForHTML(text) {
   return String(text ?? '')
@@ -39,6 +42,14 @@ function valueOrDash(value) {
   return value === undefined || value === null || value === '' ? '—' : value;
 }
 
+// A number (or the dash) and, when the contacts name it, the name beside it;
+// each isolated, so neither moves the other in the right-to-left line.
+export function numberWithName(number) {
+  const name = contactName(number);
+  const named = name === '' ? '' : ` <span class="contact-name text-xs text-slate-500"><bdi>${escapeForHTML(name)}</bdi></span>`;
+  return `<bdi>${escapeForHTML(valueOrDash(number))}</bdi>${named}`;
+}
+
 // Channel names are often Latin text ending in a parenthesis: isolated, so
 // the right-to-left row does not move their brackets.
 function channelText(r) {
@@ -52,11 +63,27 @@ export function playButton(index, r) {
   return `<button type="button" onclick="openPlayer(${index})" aria-label="${escapeForHTML('پخش تماس ' + call)}" class="text-brand-600 hover:text-brand-700 font-medium text-xs">پخش</button>`;
 }
 
+// The record's flag as a chip and a mark when it has a note; empty when
+// neither. The flag is one of a fixed list, escaped all the same.
+export function noteMarks(r) {
+  const entry = noteOf(r.Filename);
+  if (entry === null) return '';
+  let html = '';
+  if (entry.flag !== '') {
+    html += `<span class="note-flag inline-block text-xs font-medium px-1.5 py-0.5 rounded bg-amber-100 text-amber-800 whitespace-nowrap">${escapeForHTML(entry.flag)}</span>`;
+  }
+  if (entry.text !== '') {
+    html += '<span class="note-mark inline-flex text-slate-500" role="img" aria-label="یادداشت دارد" title="یادداشت دارد">'
+      + '<svg class="w-4 h-4" viewBox="0 0 24 24" fill="none" stroke="currentColor" stroke-width="2" stroke-linecap="round" stroke-linejoin="round" aria-hidden="true"><path d="M4 20h4L19 9l-4-4L4 16v4z"/><path d="M13 7l4 4"/></svg></span>';
+  }
+  return `<span class="note-marks inline-flex items-center gap-1 ms-1 align-middle">${html}</span>`;
+}
+
 // ---- The dashboard's latest recordings --------------------------------------
 
 function recentEntry(rec) {
   return {
-    number: escapeForHTML(shownNumber(rec)),
+    number: numberWithName(shownNumber(rec)),
     type: numberKind(rec),
     channel: channelText(rec),
     duration: durationText(rec),
@@ -69,7 +96,7 @@ export function recentRow(rec, idx) {
   const e = recentEntry(rec);
   return '<tr data-record="' + idx + '">'
     + '<td class="px-5 py-3"><div class="font-medium text-slate-900">' + e.number + '</div>'
-    + '<div class="text-xs text-slate-500">' + e.type + '</div></td>'
+    + '<div class="text-xs text-slate-500">' + e.type + noteMarks(rec) + '</div></td>'
     + '<td class="px-5 py-3">' + e.channel + '</td>'
     + '<td class="px-5 py-3">' + e.duration + '</td>'
     + '<td class="px-5 py-3">' + e.badge + '</td>'
@@ -83,7 +110,7 @@ export function recentCard(rec, idx) {
   return '<div data-record="' + idx + '" class="border border-slate-200 rounded-lg p-4">'
     + '<div class="flex items-center justify-between mb-3">'
     + '<div class="flex items-center gap-2"><span class="font-medium text-slate-900">' + e.number + '</span>'
-    + '<span class="text-xs text-slate-500">' + e.type + '</span>' + e.badge + '</div>'
+    + '<span class="text-xs text-slate-500">' + e.type + '</span>' + e.badge + noteMarks(rec) + '</div>'
     + playButton(idx, rec)
     + '</div>'
     + '<div class="grid grid-cols-2 gap-y-2 gap-x-3 text-sm">'
@@ -96,15 +123,21 @@ export function recentCard(rec, idx) {
 
 // ---- The recordings list ----------------------------------------------------
 
+// The record's check box for the selection, named with its call.
+function selectBox(index, r) {
+  const call = [shownNumber(r), r.Date, r.Time].filter(Boolean).join(' ');
+  return `<input type="checkbox" data-select="${index}"${isSelected(r) ? ' checked' : ''} aria-label="${escapeForHTML('انتخاب تماس ' + call)}" class="w-4 h-4 align-middle me-2 accent-brand-600">`;
+}
+
 // `number` is the row's 1-based place in the filtered list, `index` the
 // record's position in RECORDS.
 export function listRow(r, number, index) {
   const cell = (content) => `<td class="px-5 py-3">${content}</td>`;
   return (
     `<tr data-record="${index}">` +
-    cell(toFarsiGrouped(number)) +
-    cell(escapeForHTML(valueOrDash(r.CallerNumber))) +
-    cell(escapeForHTML(valueOrDash(r.CalledNumber))) +
+    cell(selectBox(index, r) + toFarsiGrouped(number) + noteMarks(r)) +
+    cell(numberWithName(r.CallerNumber)) +
+    cell(numberWithName(r.CalledNumber)) +
     cell(channelText(r)) +
     cell(statusBadge(r.Dir ?? '')) +
     cell(durationText(r)) +
@@ -121,12 +154,12 @@ export function listCard(r, number, index) {
   return (
     `<div data-record="${index}" class="border border-slate-200 rounded-lg p-4">` +
     '<div class="flex items-center justify-between mb-3">' +
-    `<div class="flex items-center gap-2"><span class="text-xs text-slate-400">#${toFarsiGrouped(number)}</span>${statusBadge(r.Dir ?? '')}</div>` +
+    `<div class="flex items-center gap-2">${selectBox(index, r)}<span class="text-xs text-slate-400">#${toFarsiGrouped(number)}</span>${statusBadge(r.Dir ?? '')}${noteMarks(r)}</div>` +
     playButton(index, r) +
     '</div>' +
     '<div class="grid grid-cols-2 gap-y-2 gap-x-3 text-sm">' +
-    pair('شماره مبدا', escapeForHTML(valueOrDash(r.CallerNumber))) +
-    pair('شماره تماس', escapeForHTML(valueOrDash(r.CalledNumber))) +
+    pair('شماره مبدا', numberWithName(r.CallerNumber)) +
+    pair('شماره تماس', numberWithName(r.CalledNumber)) +
     pair('کانال', channelText(r)) +
     pair('مدت', durationText(r)) +
     pair('تاریخ', escapeForHTML(valueOrDash(r.Date))) +
@@ -172,7 +205,7 @@ export function playlistItem(r, i, { current, failed }) {
   return (
     `<button type="button" onclick="jumpTo(${i})"${current ? ' aria-current="true"' : ''} class="w-full text-right flex items-center justify-between gap-2 px-3 py-2 rounded-lg border [content-visibility:auto] [contain-intrinsic-size:auto_54px] ${look}">` +
     '<div class="min-w-0">' +
-    `<div class="text-sm font-medium text-slate-900 truncate">${escapeForHTML(shownNumber(r))}${failedMark}</div>` +
+    `<div class="text-sm font-medium text-slate-900 truncate">${numberWithName(shownNumber(r))}${noteMarks(r)}${failedMark}</div>` +
     `<div class="text-xs text-slate-500">${numberKind(r)} • <bdi>${escapeForHTML(r.Channel ?? '')}</bdi></div>` +
     '</div>' +
     '<div class="shrink-0 text-xs text-slate-400 text-left">' +
