@@ -135,6 +135,21 @@ function aimDatePicker(field) {
   jalaliDatepicker.updateOptions({ ...datePickerOptions(), initDate });
 }
 
+// Counts the picker's openings (each focus on a date field opens it).
+let pickerOpenings = 0;
+
+// The picker shows itself again 300 ms after it opens, so a Tab or Esc
+// sooner than that would see it come back: it is closed again then, unless
+// it has been opened anew since.
+function closeDatePicker() {
+  if (typeof jalaliDatepicker === 'undefined') return;
+  jalaliDatepicker.hide();
+  const opening = pickerOpenings;
+  setTimeout(() => {
+    if (opening === pickerOpenings && datePickerIsOpen()) jalaliDatepicker.hide();
+  }, 350);
+}
+
 // Whether the picker is open on the page.
 function datePickerIsOpen() {
   const container = document.querySelector('jdp-container');
@@ -146,7 +161,7 @@ function datePickerIsOpen() {
 // an open calendar follows to the new date's month. Tab and Esc close it.
 function dateFieldKeys(event) {
   if (event.key === 'Tab' || event.key === 'Escape') {
-    if (typeof jalaliDatepicker !== 'undefined') jalaliDatepicker.hide();
+    closeDatePicker();
     return;
   }
   const days = { ArrowUp: 1, ArrowDown: -1 }[event.key];
@@ -185,7 +200,10 @@ function jalaliMonthAfter(text, months) {
 export function startDatePicker() {
   for (const id of ['#rec-date-from', '#rec-date-to']) {
     qs(id).addEventListener('keydown', dateFieldKeys);
-    qs(id).addEventListener('focusin', (event) => aimDatePicker(event.target));
+    qs(id).addEventListener('focusin', (event) => {
+      pickerOpenings++;
+      aimDatePicker(event.target);
+    });
     // A date typed while the calendar is open turns it to that month. Only
     // typing: the picker's own writing is no InputEvent.
     qs(id).addEventListener('input', (event) => {
