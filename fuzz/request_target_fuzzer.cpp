@@ -106,6 +106,17 @@ void checkRouting(std::string_view target, const std::string& detail) {
     }
 }
 
+// The site made here has no notes database, so the notes and contacts routes
+// answer 503 with the reason.
+bool isNotesRoute(std::string_view target) {
+    namespace site = quellin::site;
+    auto parsed = quellin::http::parseRequestTarget(target);
+    if (!parsed) return false;
+    auto decision = site::routeRequest({parsed->path, parsed->query, parsed->hasQuery}, fakeAssets);
+    return std::holds_alternative<site::route::Notes>(decision) || std::holds_alternative<site::route::Note>(decision) ||
+           std::holds_alternative<site::route::Contacts>(decision);
+}
+
 void checkResponse(std::string_view target, const std::string& detail) {
     static const quellin::site::Site site = makeSite();
     beast::http::request_header<> request;
@@ -119,7 +130,8 @@ void checkResponse(std::string_view target, const std::string& detail) {
     quellin::http::Response response = quellin::site::handleRequest(site, request);
 
     static const std::set<int> expected = {200, 301, 400, 403, 404, 405, 415, 500};
-    FUZZ_CHECK(expected.contains(response.status), detail + " status " + std::to_string(response.status));
+    FUZZ_CHECK(expected.contains(response.status) || (response.status == 503 && isNotesRoute(target)),
+               detail + " status " + std::to_string(response.status));
     if (response.status == 301) {
         const std::string* location = response.find("Location");
         FUZZ_CHECK(location && isRedirectSafe(*location), detail);
