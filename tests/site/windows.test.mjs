@@ -10,6 +10,11 @@ import { makeFolder, removeFolder, onWindows, startServer } from '../support/pro
 import { get } from '../support/raw_http.mjs';
 
 const skip = !onWindows && 'Windows only';
+
+// A Windows without winsqlite3.dll (before Windows 10, and Wine) has no notes:
+// the program says so in one line, which the checks below leave aside.
+const NOTES_OFF = /^⚠️ Notes are off: .*winsqlite3\.dll.*\n/mu;
+const ownWarnings = (stderr) => stderr.replace(NOTES_OFF, '');
 const recording = '2024/07/25 22:00:00|Info|ServerName:SRV1|Card:2|Channel:5\n';
 
 async function withServer(files, env, check) {
@@ -93,7 +98,7 @@ test('start lines in order, then the default browser gets a private page that fo
       const forwarding = written().trim();
       assert.match(forwarding, /\\Quellin\\open-[0-9a-f]{16}\.html$/i);
       assert.doesNotMatch(forwarding, /[0-9a-f]{32}/);
-      assert.equal(server.output.stderr, '');
+      assert.equal(ownWarnings(server.output.stderr), '');
     });
   } finally {
     removeFolder(notes);
@@ -113,8 +118,8 @@ test('a rundll32 among the recordings is never started', { skip }, async () => {
       : `@echo ran>"${windowsPath(marker)}"\r\n`;
     try {
       await withServer(files, { QUELLIN_OPENED_FILE: windowsPath(opened) }, async (server) => {
-        await until(() => server.output.stderr.includes('\n'), 'the warning');
-        assert.match(server.output.stderr, /^⚠️ Could not open browser: .*working folder.*\n$/u, name);
+        await until(() => ownWarnings(server.output.stderr).includes('\n'), 'the warning');
+        assert.match(ownWarnings(server.output.stderr), /^⚠️ Could not open browser: .*working folder.*\n$/u, name);
         await sleep(500);
         assert.equal(existsSync(marker), false, `${name} ran`);
         assert.equal(existsSync(opened), false, `${name}: the browser was opened anyway`);
@@ -132,7 +137,7 @@ test('a second server on a taken port moves on and says so in one line', { skip 
   await withServer({ 'a.wav': recording }, {}, async (first) => {
     await withServer({ 'a.wav': recording }, { PORT: String(first.port) }, async (second) => {
       assert.notEqual(second.port, first.port);
-      assert.equal(second.output.stderr, '');
+      assert.equal(ownWarnings(second.output.stderr), '');
       assert.match(second.output.stdout, new RegExp(`\nport ${first.port} is busy; using ${second.port}\n🌐 `, 'u'));
       assert.equal((await get(second, '/')).status, 200);
     });
