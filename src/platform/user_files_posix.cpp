@@ -46,6 +46,37 @@ std::string modeText(mode_t mode) {
 // The temporaries of a file's writes: the file's name, this and a random number.
 std::string temporaryPrefix(const std::string& path) { return path + ".tmp-"; }
 
+struct OpenedOwnFile {
+    int descriptor;
+    struct stat status;
+};
+
+// Opens `path` without following a link or waiting on a pipe (O_NONBLOCK),
+// with its status; refuses what is no regular file of this account. The
+// caller closes the descriptor.
+Result<OpenedOwnFile> openOwnFile(const std::string& path, int flags) {
+    const int descriptor = ::open(path.c_str(), flags | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0600);
+    if (descriptor < 0) {
+        const int code = errno;
+        if (code == ELOOP) return unsafe(path + " is a symbolic link");
+        return systemFailure("open " + path, code);
+    }
+    OpenedOwnFile opened{descriptor, {}};
+    std::string refusal;
+    if (::fstat(descriptor, &opened.status) != 0) {
+        const int code = errno;
+        ::close(descriptor);
+        return systemFailure("stat " + path, code);
+    }
+    if (!S_ISREG(opened.status.st_mode)) refusal = path + " is not a regular file";
+    else if (opened.status.st_uid != ::geteuid()) refusal = path + " belongs to another account";
+    if (!refusal.empty()) {
+        ::close(descriptor);
+        return unsafe(refusal);
+    }
+    return opened;
+}
+
 }  // namespace
 
 Result<std::string> programFolder(UserFolder kind) {
@@ -85,23 +116,12 @@ Result<FolderPrivacy> keepFolderPrivate(const std::string& folder) {
 }
 
 Result<std::string> readUserFile(const std::string& path, std::uint64_t maxBytes) {
-    // O_NONBLOCK: opening a pipe for reading would otherwise wait for a writer.
-    const int descriptor = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
-    if (descriptor < 0) {
-        const int code = errno;
-        if (code == ELOOP) return unsafe(path + " is a symbolic link");
-        return systemFailure("open " + path, code);
-    }
-    struct stat status {};
-    if (::fstat(descriptor, &status) != 0) {
-        const int code = errno;
-        ::close(descriptor);
-        return systemFailure("stat " + path, code);
-    }
+    auto opened = openOwnFile(path, O_RDONLY);
+    if (!opened) return std::unexpected(opened.error());
+    const int descriptor = opened->descriptor;
+    const struct stat& status = opened->status;
     std::string refusal;
-    if (!S_ISREG(status.st_mode)) refusal = path + " is not a regular file";
-    else if (status.st_uid != ::geteuid()) refusal = path + " belongs to another account";
-    else if ((status.st_mode & 077) != 0)
+    if ((status.st_mode & 077) != 0)
         refusal = "other accounts may use " + path + " (" + modeText(status.st_mode) + ")";
     else if (static_cast<std::uint64_t>(status.st_size) > maxBytes)
         refusal = path + " is larger than " + std::to_string(maxBytes) + " bytes";
@@ -161,24 +181,14 @@ Result<void> writeUserFile(const std::string& path, std::string_view bytes) {
 }
 
 Result<void> makePrivateFile(const std::string& path) {
-    const int descriptor = ::open(path.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0600);
-    if (descriptor < 0) {
-        const int code = errno;
-        if (code == ELOOP) return unsafe(path + " is a symbolic link");
-        return systemFailure("open " + path, code);
-    }
-    struct stat status {};
-    if (::fstat(descriptor, &status) != 0) {
-        const int code = errno;
-        ::close(descriptor);
-        return systemFailure("stat " + path, code);
-    }
+    auto opened = openOwnFile(path, O_RDWR | O_CREAT);
+    if (!opened) return std::unexpected(opened.error());
+    const int descriptor = opened->descriptor;
+    const struct stat& status = opened->status;
     std::string refusal;
-    if (!S_ISREG(status.st_mode)) refusal = path + " is not a regular file";
-    else if (status.st_uid != ::geteuid()) refusal = path + " belongs to another account";
     // Writable by others: what it holds may be theirs. Only readable: it is
     // the user's own, and private from now on.
-    else if ((status.st_mode & 022) != 0)
+    if ((status.st_mode & 022) != 0)
         refusal = "other accounts may write " + path + " (" + modeText(status.st_mode) + ")";
     else if ((status.st_mode & 077) != 0 && ::fchmod(descriptor, 0600) != 0) {
         const int code = errno;
