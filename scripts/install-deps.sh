@@ -3,12 +3,12 @@
 # and the further packages named as arguments. With --bench, also what the
 # scripts under bench/ measure against and with: wrk and nginx (bench/http.sh),
 # ripgrep (bench/catalogue.sh), GNU time and util-linux (fincore, the page
-# cache check).
+# cache check), zip (bench/notes.sh) and curl (bench/zip-large.mjs).
 set -euo pipefail
 packages=(cmake g++ make pkg-config libgtest-dev libboost1.81-dev libre2-dev libsndfile1-dev libssl-dev libsqlite3-dev sqlite3 unzip python3 chromium)
 for argument in "$@"; do
   if [ "$argument" = --bench ]; then
-    packages+=(wrk nginx ripgrep time util-linux)
+    packages+=(wrk nginx ripgrep time util-linux zip curl)
   else
     packages+=("$argument")
   fi

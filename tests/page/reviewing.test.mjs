@@ -85,6 +85,31 @@ test('the address names the open recording: copied, reopened elsewhere, closed b
   await context.close();
 });
 
+test('a copied link opened in a tab without a session opens its call once a printed address is pasted there', async () => {
+  const link = `${server.origin}/#recordings?${new URLSearchParams({ play: recordings[5].name })}`;
+  const { page, context, problems } = await openPage(browser, 'about:blank');
+  await page.goto(link);
+  await page.waitForSelector('#session-ticket-form');
+  for (const [pasted, error] of [['not an address', /نشانی برنامه نیست/], [`${server.origin}/#t=${'0'.repeat(32)}`, /پذیرفته نشد/]]) {
+    await page.fill('#session-ticket-address', pasted);
+    await page.click('#session-ticket-form button[type=submit]');
+    await page.waitForFunction(() => !document.querySelector('#session-ticket-error').hidden);
+    assert.match(await page.textContent('#session-ticket-error'), error, pasted);
+  }
+  // The address as the console prints it, pasted with the blanks a terminal adds.
+  await page.fill('#session-ticket-address', ` ${await server.pageAddress()}\n`);
+  await page.click('#session-ticket-form button[type=submit]');
+  await page.waitForFunction(() => typeof currentFilename === 'string' && currentFilename !== '' &&
+    document.querySelector('#player-modal')?.classList.contains('hidden') === false);
+  assert.equal(await page.evaluate(() => currentFilename), recordings[5].name);
+  assert.equal(page.url(), link);
+  // The browser logs the refused trade of the forged ticket, and nothing else.
+  assert.deepEqual(problems.errors, ['Failed to load resource: the server responded with a status of 403 (Forbidden)']);
+  problems.errors = [];
+  assertNoProblems(problems);
+  await context.close();
+});
+
 test('page size: 12 by default, chosen sizes in the address, the first record shown stays shown', async () => {
   const { page, context, problems } = await openRecordingsView(browser, await pageAddress(server, '#recordings?page=2'));
   const rows = () => page.$$eval('#recordings-table tr', (list) => list.map((tr) => Number(tr.dataset.record)));

@@ -6,7 +6,7 @@ import { qs, showToast, toFarsiGrouped } from './helpers.js';
 import { notesAccess } from './notes_store.js';
 import { normalisePhoneNumber } from './phone_numbers.js';
 import { recordsDetailsChanged } from './records_store.js';
-import { authorizedFetch } from './session.js';
+import { authorizedFetch, refusalMessage } from './session.js';
 
 // The number's one form → the name.
 const CONTACTS = new Map();
@@ -61,14 +61,7 @@ export async function importContacts(file) {
     return;
   }
   if (!response.ok) {
-    let reason = '';
-    try {
-      reason = (await response.text()).trim();
-    } catch {
-      reason = '';
-    }
-    if (response.status === 413) reason = 'پرونده بزرگ‌تر از ۴ مگابایت است.';
-    showToast(IMPORT_FAILED + (reason === '' ? '.' : '؛ ' + reason));
+    showToast(await refusalMessage(IMPORT_FAILED, response, { 413: 'پرونده بزرگ‌تر از ۴ مگابایت است.' }));
     return;
   }
   let imported = 0;

@@ -5,7 +5,7 @@
 import { expose, exposeVariable } from './globals.js';
 import { encodedPath } from './helpers.js';
 import { recordsDetailsChanged } from './records_store.js';
-import { authorizedFetch } from './session.js';
+import { authorizedFetch, refusalMessage } from './session.js';
 
 export const NOTE_FLAGS = ['پیگیری', 'بررسی شد', 'مهم'];
 export const NOTE_MAX_CHARS = 4000;
@@ -108,14 +108,7 @@ export async function saveNote(name, text, flag) {
     return { ok: false, message: SAVE_FAILED + '؛ نمایشگر پاسخ نداد. دوباره تلاش کنید.' };
   }
   if (!response.ok) {
-    let reason = '';
-    try {
-      reason = (await response.text()).trim();
-    } catch {
-      reason = '';
-    }
-    if (response.status === 404) reason = 'این ضبط دیگر در پوشه نیست.';
-    return { ok: false, message: SAVE_FAILED + (reason === '' ? '.' : '؛ ' + reason) };
+    return { ok: false, message: await refusalMessage(SAVE_FAILED, response, { 404: 'این ضبط دیگر در پوشه نیست.' }) };
   }
   let entry = { text, flag, updated: Math.floor(Date.now() / 1000) };
   try {

@@ -113,6 +113,21 @@ export async function authorizedFetch(path, init = {}) {
   return response;
 }
 
+// The message of a request the server refused: `failure`, then the reason
+// its plain-text answer gives, or the page's own words for a status in
+// `ownWords` ({404: "…"}).
+export async function refusalMessage(failure, response, ownWords = {}) {
+  let reason = ownWords[response.status] ?? '';
+  if (reason === '') {
+    try {
+      reason = (await response.text()).trim();
+    } catch {
+      reason = '';
+    }
+  }
+  return failure + (reason === '' ? '.' : '؛ ' + reason);
+}
+
 // `listener` runs once when the page is refused (e.g. to stop playing).
 export function onSessionRefused(listener) {
   refusalListeners.push(listener);
@@ -126,5 +141,36 @@ export function showRefusal() {
   const message = qs('#session-refused').content.cloneNode(true);
   document.body.replaceChildren(message);
   document.title = 'Quellin – نشانی نامعتبر';
+  wirePastedAddress();
   for (const listener of refusalListeners) listener();
+}
+
+// A ticket in text the user pasted: the printed address, or the ticket alone.
+function ticketInPastedText(text) {
+  const found = /(?:^|[#&?\s])t=([0-9a-f]{32})(?![0-9a-f])/i.exec(text) ?? /^\s*([0-9a-f]{32})\s*$/i.exec(text);
+  return found === null ? null : found[1].toLowerCase();
+}
+
+// A link to one call opened in a tab without a session (a new tab, another
+// browser window) keeps its own address: a fresh printed address pasted here
+// gives the tab its session, and the page opens at the link's recording and
+// list, which opening the printed address itself would replace.
+function wirePastedAddress() {
+  const form = qs('#session-ticket-form');
+  const error = qs('#session-ticket-error');
+  form.addEventListener('submit', async (event) => {
+    event.preventDefault();
+    error.hidden = true;
+    const ticket = ticketInPastedText(qs('#session-ticket-address').value);
+    const token = ticket === null ? null : await redeemTicket(ticket);
+    if (token === null) {
+      error.textContent = ticket === null
+        ? 'این متن نشانی برنامه نیست: نشانی‌ای را بچسبانید که با http://127.0.0.1 آغاز می‌شود و #t= دارد.'
+        : 'این نشانی پذیرفته نشد: هر نشانی تنها یک بار و یک دقیقه باز می‌شود. در پنجرهٔ برنامه Enter را بزنید و نشانی تازه را بچسبانید.';
+      error.hidden = false;
+      return;
+    }
+    storeToken(token);
+    location.reload();
+  });
 }

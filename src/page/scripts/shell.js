@@ -54,8 +54,10 @@ export function navigate(page) {
   navigationHooks.shown();
 }
 
+// A refused page has no drawer, while the document's key and click handlers
+// stay: its form's keys and clicks must not fail here.
 function isDrawerOpen() {
-  return qs('#sidebar').classList.contains('open');
+  return qs('#sidebar')?.classList.contains('open') ?? false;
 }
 
 // Opened, the drawer takes the focus (on its active link); Back closes it.
