@@ -113,8 +113,9 @@ async function unusedPort() {
 // server is given a port no earlier server of this run had. The browser
 // launch is kept away by a search path without a launcher unless env says
 // otherwise (on Windows, scripts/test-windows.sh gives http a handler that
-// only notes it).
-export async function startServer(cwd, env = {}, args = []) {
+// only notes it). A start that prints no address within `startWithinMs`
+// fails (a benchmark's folder of very large files may ask for more).
+export async function startServer(cwd, env = {}, args = [], { startWithinMs = 30000 } = {}) {
   const portNamed = 'PORT' in env;
   const serverEnv = { ...process.env, PATH: '/nonexistent', ...env };
   if (!portNamed) serverEnv.PORT = String(await unusedPort());
@@ -137,7 +138,7 @@ export async function startServer(cwd, env = {}, args = []) {
     const timer = setTimeout(() => {
       child.kill('SIGKILL');
       fail(new Error(`no server line; stdout: ${output.stdout} stderr: ${output.stderr}`));
-    }, 30000);
+    }, startWithinMs);
     // The "🔑 Open" lines printed so far, and who waits for the next one.
     const tickets = [];
     const waiting = [];
