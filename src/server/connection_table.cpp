@@ -6,15 +6,19 @@
 namespace quellin::server {
 
 std::optional<std::size_t> chooseConnectionToEnd(std::span<const ConnectionSnapshot> connections,
-                                                 EndCandidates candidates) {
+                                                 std::int64_t nowMs, EndCandidates candidates) {
     std::optional<std::size_t> idle;
     std::optional<std::size_t> reading;
+    std::optional<std::size_t> newcomer;
     std::optional<std::size_t> answering;
     auto older = [&](std::optional<std::size_t>& best, std::size_t i) {
         if (!best || connections[i].sinceMs < connections[*best].sinceMs) best = i;
     };
     for (std::size_t i = 0; i < connections.size(); ++i) {
         switch (connections[i].phase) {
+            case ConnectionPhase::Opened:
+                older(nowMs - connections[i].sinceMs < newcomerGraceMs ? newcomer : idle, i);
+                break;
             case ConnectionPhase::Idle:
                 older(idle, i);
                 break;
@@ -28,6 +32,7 @@ std::optional<std::size_t> chooseConnectionToEnd(std::span<const ConnectionSnaps
     }
     if (idle) return idle;
     if (reading) return reading;
+    if (newcomer) return newcomer;
     if (candidates == EndCandidates::Any) return answering;
     return std::nullopt;
 }
@@ -58,7 +63,7 @@ std::shared_ptr<TrackedConnection> ConnectionTable::markOneToEnd(EndCandidates c
         snapshots.push_back(connection->snapshot());
         positions.push_back(held.size() - 1);
     }
-    auto index = chooseConnectionToEnd(snapshots, candidates);
+    auto index = chooseConnectionToEnd(snapshots, steadyMilliseconds(), candidates);
     if (!index) return nullptr;
     std::shared_ptr<TrackedConnection> chosen = held[positions[*index]];
     chosen->ending_ = true;

@@ -3,11 +3,12 @@
 // anyone lock the user out: when the table is full, a new connection takes
 // the place of the one that has been idle longest (no byte of a request
 // yet), else of the one whose request head has been coming in longest (a
-// head trickling in), else of the answer that moved least recently (a
-// stalled reader first of all): a
-// user's new request matters more than a download already under way, which
-// a player resumes with a range request. A newcomer is turned away only when
-// every other connection is already on its way out.
+// head trickling in), else of a connection opened a moment ago whose first
+// request has not been read yet, else of the answer that moved least
+// recently (a stalled reader first of all): a user's new request matters
+// more than a download already under way, which a player resumes with a
+// range request. A newcomer is turned away only when every other connection
+// is already on its way out.
 #include <atomic>
 #include <chrono>
 #include <cstdint>
@@ -20,10 +21,18 @@
 
 namespace quellin::server {
 
-enum class ConnectionPhase { Idle, ReadingHead, Answering };
+// Opened: no request yet. A fresh client's request is usually already on
+// its way: for a moment, such a connection is worth more than a head
+// trickling in, or a flood of heads sent a byte at a time would end every
+// fresh request before it is read.
+enum class ConnectionPhase { Opened, Idle, ReadingHead, Answering };
+
+// How long a connection with no request yet is spared as a newcomer; after
+// that it counts as idle.
+inline constexpr std::int64_t newcomerGraceMs = 1000;
 
 struct ConnectionSnapshot {
-    ConnectionPhase phase = ConnectionPhase::Idle;
+    ConnectionPhase phase = ConnectionPhase::Opened;
     std::int64_t sinceMs = 0;  // when the phase began, or the answer's last progress
 };
 
@@ -31,9 +40,11 @@ struct ConnectionSnapshot {
 // way (when descriptors run short, a download is not worth a newcomer).
 enum class EndCandidates { Any, NotAnswering };
 
-// Which connection to end so that a new one fits: the longest idle, else the
-// longest reading a head, else the answer that moved least recently.
+// Which connection to end so that a new one fits, at `nowMs`: the longest
+// idle (newcomers past their grace among them), else the longest reading a
+// head, else the oldest newcomer, else the answer that moved least recently.
 std::optional<std::size_t> chooseConnectionToEnd(std::span<const ConnectionSnapshot> connections,
+                                                 std::int64_t nowMs,
                                                  EndCandidates candidates = EndCandidates::Any);
 
 inline constexpr std::size_t mostConnections = 256;
@@ -66,7 +77,7 @@ public:
 
 private:
     friend class ConnectionTable;
-    std::atomic<ConnectionPhase> phase_{ConnectionPhase::Idle};
+    std::atomic<ConnectionPhase> phase_{ConnectionPhase::Opened};
     std::atomic<std::int64_t> since_{steadyMilliseconds()};
     bool ending_ = false;  // guarded by the table's lock
 };

@@ -105,7 +105,8 @@ private:
     // Waiting for a request: the idle deadline runs until its first byte.
     void waitForRequest() {
         if (skipBlankLines()) return startHead();
-        enterPhase(ConnectionPhase::Idle);
+        // Until its first request a connection stays a newcomer, from its accept.
+        if (snapshot().phase != ConnectionPhase::Opened) enterPhase(ConnectionPhase::Idle);
         stream_.expires_after(deadlines_.idle);
         stream_.async_read_some(buffer_.prepare(firstReadSize),
                                 [self = shared_from_this()](error_code ec, std::size_t received) {

@@ -10,7 +10,10 @@ namespace {
 
 using enum ConnectionPhase;
 
-TEST(ChooseConnectionToEnd, LongestIdleThenLongestReadingThenLeastRecentlyMovedAnswer) {
+// The moment the cases below are judged at.
+constexpr std::int64_t now = 10'000;
+
+TEST(ChooseConnectionToEnd, LongestIdleThenLongestReadingThenNewcomerThenLeastRecentlyMovedAnswer) {
     struct Case {
         const char* label;
         std::vector<ConnectionSnapshot> connections;
@@ -24,19 +27,26 @@ TEST(ChooseConnectionToEnd, LongestIdleThenLongestReadingThenLeastRecentlyMovedA
         {"oldest head", {{ReadingHead, 9'000}, {ReadingHead, 3'000}}, 1},
         {"head before an answer", {{Answering, 0}, {ReadingHead, 9'900}}, 1},
         {"least recently moved answer", {{Answering, 9'500}, {Answering, 9'001}}, 1},
+        // A fresh request not read yet outlives heads trickling in...
+        {"head before a newcomer", {{Opened, 9'995}, {ReadingHead, 9'990}}, 1},
+        {"oldest newcomer", {{Opened, 9'995}, {Opened, 9'500}}, 1},
+        {"newcomer before an answer", {{Answering, 0}, {Opened, 9'990}}, 1},
+        // ...but past its grace a connection that sends nothing is idle.
+        {"silent past the grace, before a head", {{ReadingHead, 1'000}, {Opened, now - newcomerGraceMs}}, 1},
+        {"silent past the grace, among the idle", {{Idle, 8'500}, {Opened, 8'000}}, 1},
     };
     for (const Case& c : cases) {
-        EXPECT_EQ(chooseConnectionToEnd(c.connections), c.chosen) << c.label;
+        EXPECT_EQ(chooseConnectionToEnd(c.connections, now), c.chosen) << c.label;
     }
 }
 
 TEST(ChooseConnectionToEnd, SparingAnswersEndsOnlyIdleOrReading) {
     const std::vector<ConnectionSnapshot> answers{{Answering, 1'000}, {Answering, 2'000}};
-    EXPECT_EQ(chooseConnectionToEnd(answers, EndCandidates::NotAnswering), std::nullopt);
+    EXPECT_EQ(chooseConnectionToEnd(answers, now, EndCandidates::NotAnswering), std::nullopt);
     const std::vector<ConnectionSnapshot> mixed{{Answering, 1'000}, {ReadingHead, 5'000}, {Idle, 9'000}};
-    EXPECT_EQ(chooseConnectionToEnd(mixed, EndCandidates::NotAnswering), 2u);
+    EXPECT_EQ(chooseConnectionToEnd(mixed, now, EndCandidates::NotAnswering), 2u);
     const std::vector<ConnectionSnapshot> reading{{Answering, 1'000}, {ReadingHead, 5'000}};
-    EXPECT_EQ(chooseConnectionToEnd(reading, EndCandidates::NotAnswering), 1u);
+    EXPECT_EQ(chooseConnectionToEnd(reading, now, EndCandidates::NotAnswering), 1u);
 }
 
 TEST(ConnectionCapacity, TwoDescriptorsAConnectionBesideAReserve) {
@@ -101,6 +111,7 @@ TEST(ConnectionTable, OutOfDescriptorsEndsTheLongestIdleButNoAnswer) {
     auto reading = std::make_shared<FakeConnection>();
     reading->enterPhase(ReadingHead);
     auto idle = std::make_shared<FakeConnection>();
+    idle->enterPhase(Idle);  // between two requests
     const auto slots = {table.add(answering), table.add(reading), table.add(idle)};
     EXPECT_TRUE(table.endLongestIdle());
     EXPECT_EQ(idle->endings, 1);
