@@ -13,8 +13,8 @@ import { dirname, join } from 'node:path';
 import { makeFolder, playerPath, removeFolder, samplePath, viaRunner } from '../support/program.mjs';
 
 // Each sample coding and how the two decodes must agree. Microsoft ADPCM:
-// the system's codec rounds its prediction otherwise than libsndfile (samples
-// a few steps apart, about -45 dB); MP3: the two decoders' last bit differs.
+// Wine's codec and libsndfile differ by a few steps here and there (about
+// -45 dB against the signal); MP3: the two decoders' last bit differs.
 const codings = [
   ['pcm16', 'exact'],
   ['pcm8', 'exact'],
