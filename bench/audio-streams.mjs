@@ -9,11 +9,10 @@
 // last client is done, bytes per second over all clients, the server's
 // processor time (user + system, from /proc) and its peak resident memory
 // (VmHWM, restarted before each round) and how far it rose above the
-// resident size at the round's start, and the slowest client's time to
-// its first byte. Seeks: on a call of `seek-seconds`
-// (one hour), the time to the first byte of a whole answer and of a range
-// starting at minute 50, each on a new connection, alternating converted GSM
-// and PCM file. Every answer's length is checked against its Content-Length.
+// resident size at the round's start, and the slowest client's time to its
+// first byte. Seeks: on a call of `seek-seconds` (one hour), the time to the
+// first byte of a whole answer and of a range starting at minute 50, each on
+// a new connection, alternating converted GSM and PCM file. Every answer's length is checked against its Content-Length.
 // Prints the median of each figure with the lowest and highest beside it.
 // The build is taken from $QUELLIN_BUILD (default build/release).
 import { spawnSync } from 'node:child_process';
@@ -178,7 +177,11 @@ try {
         host: '127.0.0.1', port: server.port, path, agent: false,
         headers: { Authorization: `Bearer ${server.token}`, ...headers },
       }, (response) => {
-        if (response.statusCode !== 200 && response.statusCode !== 206) reject(new Error(`${path}: ${response.statusCode}`));
+        if (response.statusCode !== 200 && response.statusCode !== 206) {
+          reject(new Error(`${path}: status ${response.statusCode}`));
+          request.destroy();
+          return;
+        }
         response.once('data', () => {
           resolve(performance.now() - started);
           request.destroy();
