@@ -7,10 +7,18 @@
 # grew over all of it. The machine may be shared, so times are processor
 # times; each figure is the median of BENCH_RUNS rounds, taken in turn over
 # the codings, with the lowest and highest beside it.
-#   QUELLIN_BUILD  build folder (default build/release)
-#   BENCH_RUNS     rounds (default 5)
-#   BENCH_SECONDS  length of each call (default 3600)
-#   BENCH_CODINGS  (default "gsm ima msadpcm alaw ulaw pcm8 mp3")
+# Then over HTTP (bench/audio-streams.mjs): BENCH_STREAMS clients at once
+# reading whole converted GSM calls from /play/ against as many reading
+# 16-bit PCM calls of the same length from /files/, in alternating rounds
+# (wall time, bytes per second, the server's processor time and peak memory),
+# and the time to the first byte of a whole answer and of a range at minute 50
+# of a one-hour call, converted and as a file.
+#   QUELLIN_BUILD         build folder (default build/release)
+#   BENCH_RUNS            rounds (default 5)
+#   BENCH_SECONDS         length of each call (default 3600)
+#   BENCH_CODINGS         (default "gsm ima msadpcm alaw ulaw pcm8 mp3")
+#   BENCH_STREAMS         concurrent clients (default 20)
+#   BENCH_STREAM_SECONDS  length of each streamed call (default 600)
 set -euo pipefail
 cd "$(dirname "$0")/.."
 build=$(realpath "${QUELLIN_BUILD:-build/release}")
@@ -57,3 +65,6 @@ awk '
       print line
     }
   }' "$results"
+
+QUELLIN_BUILD="$build" node bench/audio-streams.mjs --streams "${BENCH_STREAMS:-20}" \
+  --seconds "${BENCH_STREAM_SECONDS:-600}" --rounds "$runs" --seek-seconds "$seconds"

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Cross-builds quellin-player.exe with mingw-w64 and runs the process and HTTP
-# test suites against it under Wine. Installs what is missing first.
-#   bash scripts/test-windows.sh              # the suites of tests/support, tests/catalogue, tests/server and tests/site
+# test suites against it under Wine, and compares its audio decoders with the
+# POSIX build's (quellin-audio-check). Installs what is missing first.
+#   bash scripts/test-windows.sh              # the suites of tests/support, tests/catalogue, tests/server, tests/site and tests/audio
 #   bash scripts/test-windows.sh tests/site   # chosen folders or files
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -10,10 +11,11 @@ root=$(pwd)
 scripts/install-deps.sh g++-mingw-w64-x86-64-posix wine64
 [ -d node_modules ] || npm ci --no-audit --no-fund --loglevel=error
 
-# The executable under test, and a native quellin-sample for the sample tests.
+# The executables under test, and a native quellin-sample and quellin-audio-check
+# for the sample tests and for the decoders to be compared with.
 cmake -S . -B build/win -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64.cmake -DCMAKE_BUILD_TYPE=Release \
   -DQUELLIN_TESTS=OFF >/dev/null
-cmake --build build/win -j "$(nproc)" --target quellin-player
+cmake --build build/win -j "$(nproc)" --target quellin-player quellin-audio-check
 # The shipped executable: no symbol tables, and marked for Windows Vista (6.0).
 headers=$(x86_64-w64-mingw32-objdump -p build/win/quellin-player.exe)
 grep -Eq '^MajorSubsystemVersion[[:space:]]+6$' <<<"$headers" &&
@@ -24,7 +26,7 @@ if x86_64-w64-mingw32-objdump -t build/win/quellin-player.exe | grep -q '^\['; t
   exit 1
 fi
 cmake -S . -B build/win-tools -DCMAKE_BUILD_TYPE=Release -DQUELLIN_TESTS=OFF >/dev/null
-cmake --build build/win-tools -j "$(nproc)" --target quellin-sample
+cmake --build build/win-tools -j "$(nproc)" --target quellin-sample quellin-audio-check
 
 # A Wine prefix of our own. File names reach Windows as UTF-8 only under a
 # UTF-8 locale; no display, so nothing waits on a window.
@@ -57,7 +59,7 @@ printf '@if defined QUELLIN_OPENED_FILE echo %%~1>>"%%QUELLIN_OPENED_FILE%%"\r\n
   >"$WINEPREFIX/drive_c/quellin-test/record-url.cmd"
 
 suites=("$@")
-((${#suites[@]})) || suites=(tests/support tests/catalogue tests/server tests/site)
+((${#suites[@]})) || suites=(tests/support tests/catalogue tests/server tests/site tests/audio)
 start=$(date +%s)
 status=0
 # A hung test file fails after ten minutes, far above the slowest one.

@@ -2,6 +2,8 @@
 
 #include <cstdio>
 
+#include "audio/tag_names.hpp"
+
 namespace quellin::audio {
 
 bool browserPlaysAsIs(const AudioFormat& f) {
@@ -30,6 +32,7 @@ std::string codingName(const AudioFormat& f) {
         case Coding::MpegLayer12: return "MPEG Layer I/II";
         case Coding::Unknown: break;
     }
+    if (const auto named = undecodedCodingName(f.formatTag)) return std::string(*named);
     char tag[8];
     std::snprintf(tag, sizeof tag, "0x%04X", static_cast<unsigned>(f.formatTag));
     return tag;

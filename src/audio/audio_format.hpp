@@ -50,7 +50,8 @@ bool browserPlaysAsIs(const AudioFormat& format);
 // Whole seconds of audio, when the frame count is known.
 std::optional<std::uint64_t> durationSeconds(const AudioFormat& format);
 
-// "GSM 6.10", "PCM", "0x0133": the coding's name in Latin letters.
+// "GSM 6.10", "PCM", "G.729", "0x1234": the coding's name in Latin letters;
+// the format tag in hex where the coding has no name here.
 std::string codingName(const AudioFormat& format);
 
 }  // namespace quellin::audio

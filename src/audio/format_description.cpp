@@ -1,5 +1,6 @@
 #include "audio/format_description.hpp"
 
+#include "audio/tag_names.hpp"
 #include "calendar/persian_digits.hpp"
 
 namespace quellin::audio {
@@ -24,7 +25,9 @@ std::string codingWords(const AudioFormat& f) {
     switch (f.coding) {
         case Coding::Pcm: return "PCM " + bits + " بیتی";
         case Coding::Float: return "PCM اعشاری " + bits + " بیتی";
-        case Coding::Unknown: return "کدگذاری ناشناخته (" + codingName(f) + ")";
+        case Coding::Unknown:
+            if (undecodedCodingName(f.formatTag)) return codingName(f);
+            return "کدگذاری ناشناخته (" + codingName(f) + ")";
         case Coding::Mp3:
         case Coding::MpegLayer12:
             if (f.bitRate > 0) return codingName(f) + separator + kilo(f.bitRate) + " کیلوبیت بر ثانیه";

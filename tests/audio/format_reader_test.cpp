@@ -141,13 +141,29 @@ TEST(FormatReader, AHugeDeclaredDataSizeStopsAtTheFilesEnd) {
 }
 
 TEST(FormatReader, UnknownCodingsAndSubFormatsKeepTheirTag) {
-    // G.729 (0x0133) and an extensible file whose GUID is not the common one.
-    const auto g729 = wav(fmtBody(0x0133, 1, 8000, 10, 0), 100);
-    const auto format = readWavFormat(g729, g729.size());
-    ASSERT_TRUE(format.has_value()) << format.error().message;
-    EXPECT_EQ(format->coding, Coding::Unknown);
-    EXPECT_EQ(codingName(*format), "0x0133");
-    EXPECT_FALSE(browserPlaysAsIs(*format));
+    // Telephone codings no decoder takes keep their record and are named by
+    // their tag; a tag the table does not hold is shown in hex.
+    const struct {
+        std::uint16_t tag;
+        const char* name;
+    } cases[] = {
+        {0x0133, "G.729"},   {0x0044, "G.729"},   {0x0083, "G.729A"},  {0x0134, "G.729A"},
+        {0x0042, "G.723.1"}, {0x0043, "G.723.1"}, {0x0111, "G.723.1"}, {0x0064, "G.726"},
+        {0x0045, "G.726"},   {0x0140, "G.726"},   {0x0065, "G.722"},   {0x0041, "G.728"},
+        {0x0022, "TrueSpeech"}, {0x0010, "OKI ADPCM"}, {0x0017, "Dialogic OKI ADPCM"},
+        {0x0000, "0x0000"},  {0x0135, "0x0135"},  {0x0132, "0x0132"},  {0xFFFF, "0xFFFF"},
+    };
+    for (const auto& c : cases) {
+        const auto bytes = wav(fmtBody(c.tag, 1, 8000, 10, 0), 100);
+        const auto format = readWavFormat(bytes, bytes.size());
+        ASSERT_TRUE(format.has_value()) << c.name << ": " << format.error().message;
+        EXPECT_EQ(format->coding, Coding::Unknown) << c.name;
+        EXPECT_EQ(format->formatTag, c.tag) << c.name;
+        EXPECT_EQ(codingName(*format), c.name);
+        EXPECT_FALSE(browserPlaysAsIs(*format)) << c.name;
+    }
+
+    // An extensible file whose GUID is not the common one.
 
     std::vector<unsigned char> extra(22, 0);
     extra[0] = 16;  // valid bits
@@ -210,11 +226,14 @@ TEST(FormatDescription, NamesTheCodingRateAndChannelsInPersian) {
     mp3.sampleRate = 11025;
     mp3.channels = 1;
     EXPECT_EQ(describeInPersian(mp3), "MP3 · ۳۲ کیلوبیت بر ثانیه · ۱۱\u066B۰۲۵ کیلوهرتز · تک\u200Cکاناله");
-    AudioFormat unknown;
-    unknown.formatTag = 0x0133;
-    unknown.sampleRate = 8000;
-    unknown.channels = 1;
-    EXPECT_EQ(describeInPersian(unknown), "کدگذاری ناشناخته (0x0133) · ۸ کیلوهرتز · تک\u200Cکاناله");
+    AudioFormat named;
+    named.formatTag = 0x0133;
+    named.sampleRate = 8000;
+    named.channels = 1;
+    EXPECT_EQ(describeInPersian(named), "G.729 · ۸ کیلوهرتز · تک\u200Cکاناله");
+    AudioFormat unknown = named;
+    unknown.formatTag = 0x1234;
+    EXPECT_EQ(describeInPersian(unknown), "کدگذاری ناشناخته (0x1234) · ۸ کیلوهرتز · تک\u200Cکاناله");
 }
 
 }  // namespace

@@ -27,7 +27,7 @@ const TABLE = [
   ['rec-0009.mp3', 'MP3 · ۱۶ کیلوبیت بر ثانیه · ۸ کیلوهرتز · تک\u200Cکاناله', false],
 ];
 const UNDECODABLE = 'odd.wav';
-const UNDECODABLE_MESSAGE = 'این ضبط با کدگذاری «0x0133» است که پخش آن ممکن نیست.';
+const UNDECODABLE_MESSAGE = 'این ضبط با کدگذاری «G.729» است که پخش آن ممکن نیست.';
 
 let folder;
 let server;
@@ -133,7 +133,7 @@ test('a coding no decoder takes gets a message naming it, keeps the plain bar, a
   await openByName(page, UNDECODABLE);
   await page.waitForFunction(() => !document.getElementById('player-message').classList.contains('hidden'));
   assert.equal(await page.textContent('#player-message'), UNDECODABLE_MESSAGE);
-  assert.equal(await page.textContent('#player-coding'), 'کدگذاری ناشناخته (0x0133) · ۸ کیلوهرتز · تک\u200Cکاناله');
+  assert.equal(await page.textContent('#player-coding'), 'G.729 · ۸ کیلوهرتز · تک\u200Cکاناله');
   assert.equal(await visible(page, '#player-download-wav'), false);
   await page.click('#play-btn');
   assert.deepEqual(await page.evaluate(() => [isPlaying, currentAudio.src, document.getElementById('player-message').textContent]),

@@ -87,7 +87,7 @@ test('the audio route says how each listed recording plays', async () => {
   const cases = [
     ['rec-0001.wav', { coding: 'GSM 6.10', description: 'GSM 6.10 · ۸ کیلوهرتز · تک\u200Cکاناله', playsAsIs: false, decodable: true, address: '/play/rec-0001.wav' }],
     ['rec-0005.wav', { coding: 'PCM', playsAsIs: true, decodable: true, address: '/files/rec-0005.wav' }],
-    ['odd%20coding.wav', { coding: '0x0133', playsAsIs: false, decodable: false }],
+    ['odd%20coding.wav', { coding: 'G.729', playsAsIs: false, decodable: false }],
   ];
   for (const [name, expected] of cases) {
     const answer = await get(server, `/api/audio/${name}`);

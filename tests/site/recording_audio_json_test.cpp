@@ -46,7 +46,7 @@ TEST(RecordingAudioJson, SaysHowEachCodingPlays) {
          R"("decodable":true,"address":"/play/wide.wav","seconds":10})"},
         // A coding the decoder does not take: no address, but its name and length.
         {"g729.wav", wav(audio::Coding::Unknown, 0x0133, 0, 8000), false,
-         R"({"coding":"0x0133","description":"کدگذاری ناشناخته (0x0133) · ۸ کیلوهرتز · تک‌کاناله","playsAsIs":false,)"
+         R"({"coding":"G.729","description":"G.729 · ۸ کیلوهرتز · تک‌کاناله","playsAsIs":false,)"
          R"("decodable":false,"seconds":1})"},
         {"alaw.wav", wav(audio::Coding::ALaw, 6, 8, 8000), false,
          R"({"coding":"G.711 A-law","description":"G.711 A-law · ۸ کیلوهرتز · تک‌کاناله","playsAsIs":false,)"

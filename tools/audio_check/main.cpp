@@ -1,11 +1,15 @@
-// quellin-audio-check FILE...: decodes each recording with this system's
-// decoder and prints its coding, frame count and a hash of the decoded
-// samples, and whether 1,000 frames read after a seek to a third of the way
-// in equal the same frames of the whole decode. Lets the Windows build be
-// compared with the POSIX one on the same files (under Wine).
+// quellin-audio-check [--samples SUFFIX] FILE...: decodes each recording
+// with this system's decoder and prints its coding, frame count and a hash of
+// the decoded samples, and whether 1,000 frames read after a seek to a third
+// of the way in equal the same frames of the whole decode. Lets the Windows
+// build be compared with the POSIX one on the same files (under Wine). With
+// --samples, each decode's samples (16-bit little-endian, interleaved) are
+// also written to the file's name followed by SUFFIX, for the codings whose
+// decoders differ by rounding and so must be compared by closeness.
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -15,7 +19,13 @@ using namespace quellin::audio;
 
 int main(int argc, char** argv) {
     int failures = 0;
-    for (int i = 1; i < argc; ++i) {
+    int first = 1;
+    std::string samplesSuffix;
+    if (argc > 2 && std::string(argv[1]) == "--samples") {
+        samplesSuffix = argv[2];
+        first = 3;
+    }
+    for (int i = first; i < argc; ++i) {
         const std::string path = argv[i];
         auto whole = openRecording(path);
         if (!whole) {
@@ -41,6 +51,18 @@ int main(int argc, char** argv) {
         if (decodeFailed) {
             ++failures;
             continue;
+        }
+        if (!samplesSuffix.empty()) {
+            std::ofstream out(path + samplesSuffix, std::ios::binary);
+            for (const std::int16_t s : all) {
+                const char bytes[2] = {static_cast<char>(s & 0xFF), static_cast<char>((s >> 8) & 0xFF)};
+                out.write(bytes, 2);
+            }
+            if (!out) {
+                std::printf("%s error: cannot write %s%s\n", path.c_str(), path.c_str(), samplesSuffix.c_str());
+                ++failures;
+                continue;
+            }
         }
         std::uint64_t hash = 1469598103934665603ULL;  // FNV-1a over the samples' bytes
         for (const std::int16_t s : all) {

@@ -14,7 +14,7 @@ export function cutShortWav(text) {
   return Buffer.concat([wav({ seconds: 1 }).subarray(0, 24), Buffer.from(text, 'latin1')]);
 }
 
-// A WAV whose format tag (0x0133) names a coding no decoder here knows; its
+// A WAV in G.729 (format tag 0x0133), a coding no decoder here takes; its
 // header is otherwise whole, so its coding can be named.
 export function unknownCodingWav(text) {
   const bytes = Buffer.from(wav({ seconds: 1, text }));
