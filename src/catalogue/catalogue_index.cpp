@@ -1,5 +1,6 @@
 #include "catalogue/catalogue_index.hpp"
 
+#include <algorithm>
 #include <tuple>
 #include <utility>
 
@@ -13,7 +14,9 @@ namespace quellin {
 namespace {
 
 constexpr std::string_view magic = "QLNINDEX";
-constexpr std::uint32_t formatVersion = 1;
+// Version 2 keeps each record's audio format; an index of another version is
+// not read, so the start reads every file and writes the index anew.
+constexpr std::uint32_t formatVersion = 2;
 constexpr std::size_t headerSize = 8 + 4 + 8 + 8;  // magic, version, body length, checksum
 
 // FNV-1a over 64 bits: the checksum guards against damage, not against
@@ -150,6 +153,26 @@ std::string_view readFilename(Reader& in, std::string_view name) {
     }
 }
 
+// The audio format: its packed bytes, or none (no format) as an empty text.
+// The modification time is the entry's own status.
+void writeFormat(Writer& out, const audio::PackedFormat& format) {
+    if (format == audio::noPackedFormat) out.text({});
+    else out.text(std::string_view(reinterpret_cast<const char*>(format.data()), format.size()));
+}
+
+std::optional<audio::PackedFormat> readFormat(Reader& in) {
+    const std::string_view bytes = in.text();
+    if (bytes.empty()) return audio::noPackedFormat;
+    const auto unsignedBytes = std::span(reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size());
+    if (!audio::unpackFormat(unsignedBytes)) {
+        in.fail();
+        return std::nullopt;
+    }
+    audio::PackedFormat format;
+    std::copy(unsignedBytes.begin(), unsignedBytes.end(), format.begin());
+    return format;
+}
+
 void writeRecord(Writer& out, const Record& record, std::string_view name) {
     forEachRecordMember([&](const auto& member) {
         const auto& value = record.*member.of;
@@ -157,29 +180,34 @@ void writeRecord(Writer& out, const Record& record, std::string_view name) {
         else if (member.of == &Record::Filename) writeFilename(out, value, name);
         else out.text(value);
     });
+    writeFormat(out, record.audio.format);
 }
 
 // Reads a record's members in the order writeRecord wrote them, handing each
 // to take(member, value): an std::int64_t, or for a text a view into the
-// index bytes, so that checking an entry copies nothing.
-template <class Take>
-void readRecord(Reader& in, std::string_view name, Take&& take) {
+// index bytes, so that checking an entry copies nothing; then the format,
+// checked, to takeFormat.
+template <class Take, class TakeFormat>
+void readRecord(Reader& in, std::string_view name, Take&& take, TakeFormat&& takeFormat) {
     forEachRecordMember([&](const auto& member) {
         if constexpr (!isTextMember<decltype(member)>) take(member, in.signedNumber());
         else if (member.of == &Record::Filename) take(member, readFilename(in, name));
         else take(member, in.text());
     });
+    if (const auto format = readFormat(in)) takeFormat(*format);
 }
 
 // glance() reads the Timestamp without the rest of the record.
 static_assert(std::get<0>(recordMembers).of == &Record::Timestamp);
 
-// An entry's outcome: true for a record, whose members go to `take` as in
-// readRecord; false for a skip, whose reason is put in `skipReason`.
-template <class Take>
-bool readOutcome(Reader& in, std::string_view name, std::string_view& skipReason, Take&& take) {
+// An entry's outcome: true for a record, whose members go to `take` and
+// `takeFormat` as in readRecord; false for a skip, whose reason is put in
+// `skipReason`.
+template <class Take, class TakeFormat>
+bool readOutcome(Reader& in, std::string_view name, std::string_view& skipReason, Take&& take,
+                 TakeFormat&& takeFormat) {
     switch (static_cast<Outcome>(in.byte())) {
-        case Outcome::Record: readRecord(in, name, take); return true;
+        case Outcome::Record: readRecord(in, name, take, takeFormat); return true;
         case Outcome::Skip: skipReason = in.text(); return false;
         default: in.fail(); return false;
     }
@@ -187,7 +215,7 @@ bool readOutcome(Reader& in, std::string_view name, std::string_view& skipReason
 
 void checkOutcome(Reader& in, std::string_view name) {
     std::string_view skipReason;
-    readOutcome(in, name, skipReason, [](const auto&, auto) {});
+    readOutcome(in, name, skipReason, [](const auto&, auto) {}, [](const audio::PackedFormat&) {});
 }
 
 }  // namespace
@@ -237,9 +265,10 @@ std::uint64_t indexBytesBound(std::string_view folder, std::size_t files, std::u
         [](const auto&... member) { return (std::uint64_t{isTextMember<decltype(member)>} + ...); }, recordMembers);
     // Status: size, two times of two numbers, device and file; the outcome's
     // byte; the record's numbers and texts (the name twice as its own and as
-    // a Filename written out).
+    // a Filename written out); its audio format.
     constexpr std::uint64_t members = std::tuple_size_v<decltype(recordMembers)>;
-    constexpr std::uint64_t entryBytes = 6 * numberBytes + 1 + members * numberBytes + textMembers * textBytes;
+    constexpr std::uint64_t entryBytes = 6 * numberBytes + 1 + members * numberBytes + textMembers * textBytes +
+                                         numberBytes + audio::packedFormatBytes;
     return headerSize + 2 * numberBytes + folder.size() + 8 + numberBytes + files * (entryBytes + 2 * numberBytes) +
            2 * nameBytes;
 }
@@ -286,7 +315,12 @@ Result<Record> IndexView::outcome(const Entry& entry) const {
     Record record;
     std::string_view skipReason;
     const auto take = [&record](const auto& member, auto value) { record.*member.of = value; };
-    if (readOutcome(in, entry.name, skipReason, take)) return record;
+    const auto takeFormat = [&record](const audio::PackedFormat& format) { record.audio.format = format; };
+    if (readOutcome(in, entry.name, skipReason, take, takeFormat)) {
+        // The entry stands only for a file whose status is unchanged.
+        record.audio.modifiedSeconds = entry.status.modified.seconds;
+        return record;
+    }
     // The only skips kept are of files that hold no metadata.
     return fail(std::string(skipReason), Failure::NoMetadata);
 }

@@ -248,6 +248,7 @@ LookResult FolderCatalogue::takeIn(Taken& taken, platform::FileTime now) {
             readAt = read++;
             Result<Record>& outcome = outcomes[readAt];
             if (outcome) {
+                if (file.status) outcome->audio.modifiedSeconds = file.status->modified.seconds;
                 takeRecord(next, outcome->Timestamp);
                 after = &*outcome;
             } else {
