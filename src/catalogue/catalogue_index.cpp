@@ -213,6 +213,18 @@ bool readOutcome(Reader& in, std::string_view name, std::string_view& skipReason
     }
 }
 
+// The status as encodeIndex writes it after the name; the type is implied.
+platform::FileStatus readStatus(Reader& in) {
+    platform::FileStatus status;
+    status.type = platform::FileType::Regular;
+    status.size = in.signedNumber();
+    status.modified = readTime(in);
+    status.changed = readTime(in);
+    status.identity.device = in.number();
+    status.identity.file = in.number();
+    return status;
+}
+
 void checkOutcome(Reader& in, std::string_view name) {
     std::string_view skipReason;
     readOutcome(in, name, skipReason, [](const auto&, auto) {}, [](const audio::PackedFormat&) {});
@@ -295,12 +307,7 @@ std::optional<IndexView> IndexView::parse(std::string bytes) {
     for (std::uint64_t i = 0; i < count && body.ok(); ++i) {
         Entry entry;
         entry.name = body.text();
-        entry.status.type = platform::FileType::Regular;
-        entry.status.size = body.signedNumber();
-        entry.status.modified = readTime(body);
-        entry.status.changed = readTime(body);
-        entry.status.identity.device = body.number();
-        entry.status.identity.file = body.number();
+        readStatus(body);  // checked now, read again when asked for
         entry.outcomeAt = view.body_.size() - body.left();
         checkOutcome(body, entry.name);  // checked now, so that using it later cannot fail
         if (!view.entries_.empty() && !(view.entries_.back().name < entry.name)) return std::nullopt;
@@ -318,7 +325,7 @@ Result<Record> IndexView::outcome(const Entry& entry) const {
     const auto takeFormat = [&record](const audio::PackedFormat& format) { record.audio.format = format; };
     if (readOutcome(in, entry.name, skipReason, take, takeFormat)) {
         // The entry stands only for a file whose status is unchanged.
-        record.audio.modifiedSeconds = entry.status.modified.seconds;
+        record.audio.modifiedSeconds = status(entry).modified.seconds;
         return record;
     }
     // The only skips kept are of files that hold no metadata.
@@ -331,8 +338,14 @@ IndexView::Glance IndexView::glance(const Entry& entry) const {
     return {std::nullopt, in.text()};
 }
 
+platform::FileStatus IndexView::status(const Entry& entry) const {
+    const auto statusAt = static_cast<std::size_t>(entry.name.data() + entry.name.size() - body_.data());
+    Reader in(body_.substr(statusAt, entry.outcomeAt - statusAt));
+    return readStatus(in);
+}
+
 IndexEntry IndexView::wholeEntry(const Entry& entry) const {
-    IndexEntry whole{std::string(entry.name), entry.status, std::nullopt, {}};
+    IndexEntry whole{std::string(entry.name), status(entry), std::nullopt, {}};
     if (auto record = outcome(entry)) whole.record = std::move(*record);
     else whole.skipReason = std::move(record.error().message);
     return whole;

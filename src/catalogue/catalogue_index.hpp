@@ -55,9 +55,10 @@ std::uint64_t indexBytesBound(std::string_view folder, std::size_t files, std::u
 // start on an unchanged folder then copies each record once, not three times.
 class IndexView {
 public:
+    // Kept for every entry while a start runs, so kept small: the status is
+    // read from the bytes again when it is asked for (status()).
     struct Entry {
-        std::string_view name;
-        platform::FileStatus status;
+        std::string_view name;  // into the bytes; its status follows it there
         std::size_t outcomeAt = 0;  // where the entry's outcome starts in the body
     };
 
@@ -67,6 +68,8 @@ public:
     std::string_view folder() const { return folder_; }
     std::uint64_t zone() const { return zone_; }
     std::span<const Entry> entries() const { return entries_; }
+    // The file's status when the entry was made.
+    platform::FileStatus status(const Entry& entry) const;
     // The entry's record, or the reason its file yields none as the error.
     Result<Record> outcome(const Entry& entry) const;
     // What a start needs before the records are made, read without copying:

@@ -134,7 +134,7 @@ Result<FirstLook> FolderCatalogue::firstLook() {
         for (Taken::File& file : taken.files) {
             while (entry != entries.end() && entry->name < file.name) ++entry;
             if (entry != entries.end() && entry->name == file.name && file.status &&
-                unchangedFile(entry->status, *file.status)) {
+                unchangedFile(index->status(*entry), *file.status)) {
                 file.kept = &*entry;
                 ++entriesUsed;
             }

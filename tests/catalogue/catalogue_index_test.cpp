@@ -68,7 +68,7 @@ TEST(CatalogueIndexFormat, WhatIsWrittenComesBack) {
         const IndexEntry& entry = index.entries[i];
         const IndexView::Entry& found = view->entries()[i];
         EXPECT_EQ(found.name, entry.name);
-        EXPECT_EQ(found.status, entry.status);
+        EXPECT_EQ(view->status(found), entry.status);
         const Result<Record> outcome = view->outcome(found);
         const IndexView::Glance glance = view->glance(found);
         if (entry.record) {
