@@ -12,8 +12,8 @@
 # memory per record and the index's size per record.
 #   QUELLIN_BUILD  build folder (default build/release)
 #   BENCH_BASELINE another build's quellin-player (an earlier commit, say),
-#                  measured on the same corpus after this build's, with an
-#                  index cache of its own
+#                  measured on the same corpus, its runs alternating with
+#                  this build's, with an index cache of its own
 #   BENCH_SIZES    corpora as RECORDINGSxBYTES (default "50000x262144
 #                  500000x2048": short calls, whose files the page cache
 #                  holds; real ones are larger, which only lowers the ratio)
@@ -22,9 +22,8 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 build=$(realpath "${QUELLIN_BUILD:-build/release}")
 sizes=${BENCH_SIZES:-50000x262144 500000x2048}
-program="$build/quellin-player"
-baseline=${BENCH_BASELINE:-}
-[ -z "$baseline" ] || baseline=$(realpath "$baseline")
+programs=("$build/quellin-player")
+[ -z "${BENCH_BASELINE:-}" ] || programs+=("$(realpath "$BENCH_BASELINE")")
 for tool in curl fincore; do
     command -v "$tool" >/dev/null || { echo "needs $tool (scripts/install-deps.sh --bench)" >&2; exit 1; }
 done
@@ -51,7 +50,7 @@ start_seconds() {
     local fifo="$work/fifo" start line started page columns pid peak resident origin ticket auth
     rm -f "$fifo" && mkfifo "$fifo"
     start=$(now)
-    (cd "$dir" && exec env PATH=/nonexistent XDG_CACHE_HOME="$cache" XDG_CONFIG_HOME="$work/config" \
+    (cd "$dir" && exec env PATH=/nonexistent XDG_CACHE_HOME="$program_cache" XDG_CONFIG_HOME="$work/config" \
         "$program" --once "$@" >"$fifo" 2>/dev/null) &
     pid=$!
     line=$(grep -m1 "Starting server" <"$fifo") || { echo "no start line" >&2; exit 1; }
@@ -74,11 +73,6 @@ start_seconds() {
     echo "$(calc "$started - $start") $(calc "$page - $start") $(calc "$columns - $start") $peak $resident"
 }
 
-# Three runs of a command printing "start page columns peak" lines.
-three_runs() {
-    local _
-    for _ in 1 2 3; do "$@"; done
-}
 
 # "median (lowest-highest)" of column $2 of the lines in $1, with format $3.
 shown() {
@@ -89,8 +83,30 @@ median_of() { cut -d' ' -f"$2" <<<"$1" | sort -g | sed -n 2p; }
 
 # First start: no index; each run starts from an empty cache.
 first_start() {
-    rm -rf "${cache:?}"/*
+    rm -rf "${program_cache:?}"/*
     start_seconds
+}
+
+# The program measured next: programs[$1], with its own index cache.
+use_program() {
+    program=${programs[$1]}
+    program_cache="$cache/$1"
+    mkdir -p "$program_cache"
+}
+
+# Three rounds of a command printing "start page columns peak resident"
+# lines, each round running every program in turn; appends each program's
+# lines to runs_<name>[i].
+three_rounds() {
+    local -n runs="runs_$1"
+    local round i
+    shift
+    for round in 1 2 3; do
+        for i in "${!programs[@]}"; do
+            use_program "$i"
+            runs[i]+="$("$@")"$'\n'
+        done
+    done
 }
 
 report() {
@@ -104,15 +120,27 @@ report() {
 }
 
 measure() {
-    local files=$1 bytes=$2 first without second index_bytes
+    local files=$1 bytes=$2 i
+    runs_first=() runs_without=() runs_second=()
     echo
-    echo "$program"
     echo "recordings: $files of up to $bytes bytes; medians of 3 runs (lowest-highest), seconds from the start"
+    [ "${#programs[@]}" = 1 ] || echo "  the programs' runs alternate"
     echo "  page cache before timing: $(cached_percent "$dir") % of the corpus resident"
-    first=$(three_runs first_start)
-    without=$(three_runs start_seconds --no-index)
-    start_seconds >/dev/null  # leaves the index of the current folder in place
-    second=$(three_runs start_seconds)
+    three_rounds first first_start
+    three_rounds without start_seconds --no-index
+    for i in "${!programs[@]}"; do
+        use_program "$i"
+        start_seconds >/dev/null  # leaves the index of the current folder in place
+    done
+    three_rounds second start_seconds
+    for i in "${!programs[@]}"; do
+        report_program "$i" "$files" "${runs_first[i]%$'\n'}" "${runs_without[i]%$'\n'}" "${runs_second[i]%$'\n'}"
+    done
+}
+
+report_program() {
+    local i=$1 files=$2 first=$3 without=$4 second=$5 index_bytes
+    echo " ${programs[i]}:"
     report "first start (no index yet):" "$first"
     report "--no-index:" "$without"
     report "second start:" "$second"
@@ -123,25 +151,15 @@ measure() {
     printf '  resident memory per record: first start %.0f bytes at the peak, %.0f then; second start %.0f at the peak, %.0f then\n' \
         "$(calc "$(median_of "$first" 4) * 1024 / $files")" "$(calc "$(median_of "$first" 5) * 1024 / $files")" \
         "$(calc "$(median_of "$second" 4) * 1024 / $files")" "$(calc "$(median_of "$second" 5) * 1024 / $files")"
-    index_bytes=$(find "$cache" -name '*.index' -printf '%s\n' | awk '{ s += $1 } END { print s + 0 }')
+    index_bytes=$(find "$cache/$i" -name '*.index' -printf '%s\n' | awk '{ s += $1 } END { print s + 0 }')
     printf '  index: %d bytes, %.1f bytes per recording\n' "$index_bytes" "$(calc "$index_bytes / $files")"
-}
-
-# This build, then the baseline's, each with an empty index cache.
-measure_each() {
-    program="$build/quellin-player"
-    measure "$@"
-    [ -n "$baseline" ] || return 0
-    rm -rf "${cache:?}"/*
-    program=$baseline
-    measure "$@"
 }
 
 if [ -n "${BENCH_DIR:-}" ]; then
     dir=$BENCH_DIR
     find "$dir" -type f -exec cat {} + >/dev/null  # warm the page cache
     sleep 1  # files changed a moment ago are not trusted to the index
-    measure_each "$(find "$dir" -maxdepth 1 \( -name '*.wav' -o -name '*.mp3' \) | wc -l)" \
+    measure "$(find "$dir" -maxdepth 1 \( -name '*.wav' -o -name '*.mp3' \) | wc -l)" \
         "$(find "$dir" -maxdepth 1 -type f -printf '%s\n' | sort -n | tail -1)"
     exit
 fi
@@ -154,6 +172,6 @@ for size in $sizes; do
     printf '\nwrote %d recordings in %.1f s\n' "$files" "$(calc "$(now) - $made_at")"
     find "$dir" -type f -exec cat {} + >/dev/null  # warm the page cache
     sleep 1  # files changed a moment ago are not trusted to the index
-    measure_each "$files" "$bytes"
+    measure "$files" "$bytes"
     rm -rf "$dir" "${cache:?}"/*
 done

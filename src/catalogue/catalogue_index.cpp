@@ -238,33 +238,46 @@ bool unchangedFile(const platform::FileStatus& known, const platform::FileStatus
            known.identity == current.identity;
 }
 
-std::string encodeIndex(const CatalogueIndex& index) {
-    Writer body;
-    body.text(index.folder);
-    body.fixed(index.zone, 8);
-    body.number(index.entries.size());
-    for (const IndexEntry& entry : index.entries) {
-        body.text(entry.name);
-        body.signedNumber(entry.status.size);
-        writeTime(body, entry.status.modified);
-        writeTime(body, entry.status.changed);
-        body.number(entry.status.identity.device);
-        body.number(entry.status.identity.file);
-        if (entry.record) {
-            body.byte(static_cast<std::uint8_t>(Outcome::Record));
-            writeRecord(body, *entry.record, entry.name);
+std::string encodeIndex(std::string_view folder, std::uint64_t zone, std::span<const IndexEntryRef> entries) {
+    // One string: the header's place first, filled in once the body is
+    // written, so that the index is never held twice.
+    Writer out;
+    out.bytes().assign(headerSize, '\0');
+    out.text(folder);
+    out.fixed(zone, 8);
+    out.number(entries.size());
+    for (const IndexEntryRef& entry : entries) {
+        out.text(entry.name);
+        out.signedNumber(entry.status.size);
+        writeTime(out, entry.status.modified);
+        writeTime(out, entry.status.changed);
+        out.number(entry.status.identity.device);
+        out.number(entry.status.identity.file);
+        if (entry.record != nullptr) {
+            out.byte(static_cast<std::uint8_t>(Outcome::Record));
+            writeRecord(out, *entry.record, entry.name);
         } else {
-            body.byte(static_cast<std::uint8_t>(Outcome::Skip));
-            body.text(entry.skipReason);
+            out.byte(static_cast<std::uint8_t>(Outcome::Skip));
+            out.text(entry.skipReason);
         }
     }
-    Writer file;
-    file.bytes() = magic;
-    file.fixed(formatVersion, 4);
-    file.fixed(body.bytes().size(), 8);
-    file.fixed(fnv1a(body.bytes()), 8);
-    file.bytes() += body.bytes();
-    return std::move(file.bytes());
+    std::string& bytes = out.bytes();
+    const std::string_view body = std::string_view(bytes).substr(headerSize);
+    Writer header;
+    header.bytes() = magic;
+    header.fixed(formatVersion, 4);
+    header.fixed(body.size(), 8);
+    header.fixed(fnv1a(body), 8);
+    bytes.replace(0, headerSize, header.bytes());
+    return std::move(bytes);
+}
+
+std::string encodeIndex(const CatalogueIndex& index) {
+    std::vector<IndexEntryRef> entries;
+    entries.reserve(index.entries.size());
+    for (const IndexEntry& entry : index.entries)
+        entries.push_back({entry.name, entry.status, entry.record ? &*entry.record : nullptr, entry.skipReason});
+    return encodeIndex(index.folder, index.zone, entries);
 }
 
 std::uint64_t indexBytesBound(std::string_view folder, std::size_t files, std::uint64_t nameBytes) {

@@ -38,8 +38,18 @@ struct CatalogueIndex {
 // `current`: the same size, both times to the nanosecond and the same file.
 bool unchangedFile(const platform::FileStatus& known, const platform::FileStatus& current);
 
+// An entry as the writer takes it: views of what the catalogue holds, so
+// that writing the index copies no record.
+struct IndexEntryRef {
+    std::string_view name;
+    platform::FileStatus status;
+    const Record* record = nullptr;  // none: the file yields no record
+    std::string_view skipReason;
+};
+
 // The bytes of the index file: a header (format name, version, body length
-// and checksum) and the body.
+// and checksum) and the body. `entries` in ascending byte order of name.
+std::string encodeIndex(std::string_view folder, std::uint64_t zone, std::span<const IndexEntryRef> entries);
 std::string encodeIndex(const CatalogueIndex& index);
 
 // The most bytes an index file may hold for a folder at `folder` whose
