@@ -20,6 +20,9 @@
 #   BENCH_BYTES    bytes per file (default 2000000)
 #   BENCH_CORPORA  which corpora (default "audio random")
 #   BENCH_WAYS     catalogue ways (default "chosen pieces mapping")
+#   BENCH_BASELINE another build's quellin-player (an earlier commit, say): run
+#                  in turn with the others, as it chooses its way ("baseline"),
+#                  and each way's ratio to it printed
 set -euo pipefail
 cd "$(dirname "$0")/.."
 build=$(realpath "${QUELLIN_BUILD:-build/release}")
@@ -28,6 +31,12 @@ bytes=${BENCH_BYTES:-2000000}
 corpora=${BENCH_CORPORA:-audio random}
 runs=${BENCH_RUNS:-5}
 ways=${BENCH_WAYS:-chosen pieces mapping}
+baseline=${BENCH_BASELINE:-}
+if [ -n "$baseline" ]; then
+    baseline=$(realpath "$baseline")
+    [ -x "$baseline" ] || { echo "BENCH_BASELINE: no program at $baseline" >&2; exit 1; }
+    ways+=" baseline"
+fi
 needs="(scripts/install-deps.sh --bench installs it)"
 command -v rg >/dev/null || { echo "needs ripgrep $needs" >&2; exit 1; }
 [ -x /usr/bin/time ] || { echo "needs GNU time $needs" >&2; exit 1; }
@@ -72,12 +81,17 @@ check_cached() {
 # and the processor seconds (user + system) it used until it was stopped there.
 catalogue_seconds() {
     local dir=$1 way=${2:-chosen} fifo="$work/fifo" times="$work/times" start end line timer player past_count=0 environment
+    local program="$build/quellin-player"
     rm -f "$fifo" "$times" && mkfifo "$fifo"
     environment=$(player_env)  # made before the clock starts
-    [ "$way" = chosen ] || environment+=" QUELLIN_READING=$way"
+    case $way in
+        chosen) ;;
+        baseline) program=$baseline ;;
+        *) environment+=" QUELLIN_READING=$way" ;;
+    esac
     now start
     # shellcheck disable=SC2086
-    (cd "$dir" && exec env $environment /usr/bin/time -f '%U %S' -o "$times" "$build/quellin-player" >"$fifo" 2>/dev/null) &
+    (cd "$dir" && exec env $environment /usr/bin/time -f '%U %S' -o "$times" "$program" >"$fifo" 2>/dev/null) &
     timer=$!
     end=""
     while IFS= read -r line; do
@@ -187,6 +201,13 @@ for corpus in $corpora; do
                 "$(shown "$work/$name.times" "$column")"
         done
     done
+    if [ -n "$baseline" ]; then
+        for way in $ways; do
+            [ "$way" = baseline ] && continue
+            printf '  catalogue, %s: to the baseline %s wall, %s processor\n' "$way" \
+                "$(ratio "$work/$way.times" "$work/baseline.times" 1)" "$(ratio "$work/$way.times" "$work/baseline.times" 2)"
+        done
+    fi
     for way in $ways; do
         printf '  catalogue, %s: to cat %s wall, %s processor (target <= 0.7 wall)\n' "$way" \
             "$(ratio "$work/$way.times" "$work/cat.times" 1)" "$(ratio "$work/$way.times" "$work/cat.times" 2)"

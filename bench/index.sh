@@ -4,12 +4,16 @@
 # Each start is measured from the program's start to its "Starting server"
 # line, and on to the moment the page ("/") and then the record columns
 # (/api/record-columns, the page's records) have been answered in full; the
-# program's peak resident memory (VmHWM) is read then. Medians of three runs
+# program's peak resident memory (VmHWM) and its resident memory then, once
+# the page and the columns are made (VmRSS), are read. Medians of three runs
 # each, with their spread (lowest-highest); the corpus is checked to be in
 # the page cache (fincore) before timing. Prints the times, the ratio of the
 # medians (target below 0.1; second start under 1 s for 50,000 files), the
 # memory per record and the index's size per record.
 #   QUELLIN_BUILD  build folder (default build/release)
+#   BENCH_BASELINE another build's quellin-player (an earlier commit, say),
+#                  measured on the same corpus, its runs alternating with
+#                  this build's, with an index cache of its own
 #   BENCH_SIZES    corpora as RECORDINGSxBYTES (default "50000x262144
 #                  500000x2048": short calls, whose files the page cache
 #                  holds; real ones are larger, which only lowers the ratio)
@@ -18,6 +22,8 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 build=$(realpath "${QUELLIN_BUILD:-build/release}")
 sizes=${BENCH_SIZES:-50000x262144 500000x2048}
+programs=("$build/quellin-player")
+[ -z "${BENCH_BASELINE:-}" ] || programs+=("$(realpath "$BENCH_BASELINE")")
 for tool in curl fincore; do
     command -v "$tool" >/dev/null || { echo "needs $tool (scripts/install-deps.sh --bench)" >&2; exit 1; }
 done
@@ -35,17 +41,17 @@ cached_percent() {
         awk '{ resident += $1; size += $2 } END { printf "%.1f", size ? 100 * resident / size : 100 }'
 }
 
-# "start page columns peak-KiB": seconds from the start to the "Starting
-# server" line, to the page answered and to the record columns answered,
-# and VmHWM then. grep reads the console in large pieces: a shell loop reads
+# "start page columns peak-KiB resident-KiB": seconds from the start to the
+# "Starting server" line, to the page answered and to the record columns
+# answered, and VmHWM and VmRSS then. grep reads the console in large pieces: a shell loop reads
 # a pipe a byte at a time, and with thousands of skip lines it would hold the
 # program back.
 start_seconds() {
-    local fifo="$work/fifo" start line started page columns pid peak origin ticket auth
+    local fifo="$work/fifo" start line started page columns pid peak resident origin ticket auth
     rm -f "$fifo" && mkfifo "$fifo"
     start=$(now)
-    (cd "$dir" && exec env PATH=/nonexistent XDG_CACHE_HOME="$cache" XDG_CONFIG_HOME="$work/config" \
-        "$build/quellin-player" --once "$@" >"$fifo" 2>/dev/null) &
+    (cd "$dir" && exec env PATH=/nonexistent XDG_CACHE_HOME="$program_cache" XDG_CONFIG_HOME="$work/config" \
+        "$program" --once "$@" >"$fifo" 2>/dev/null) &
     pid=$!
     line=$(grep -m1 "Starting server" <"$fifo") || { echo "no start line" >&2; exit 1; }
     started=$(now)
@@ -60,17 +66,13 @@ start_seconds() {
     curl -fs -o /dev/null -H "$auth" "$origin/api/record-columns" || { echo "no record columns" >&2; exit 1; }
     columns=$(now)
     peak=$(awk '/^VmHWM:/ { print $2 }' "/proc/$pid/status")
+    resident=$(awk '/^VmRSS:/ { print $2 }' "/proc/$pid/status")
     kill "$pid" 2>/dev/null || true
     wait "$pid" 2>/dev/null || true
     rm -f "$fifo"
-    echo "$(calc "$started - $start") $(calc "$page - $start") $(calc "$columns - $start") $peak"
+    echo "$(calc "$started - $start") $(calc "$page - $start") $(calc "$columns - $start") $peak $resident"
 }
 
-# Three runs of a command printing "start page columns peak" lines.
-three_runs() {
-    local _
-    for _ in 1 2 3; do "$@"; done
-}
 
 # "median (lowest-highest)" of column $2 of the lines in $1, with format $3.
 shown() {
@@ -81,27 +83,64 @@ median_of() { cut -d' ' -f"$2" <<<"$1" | sort -g | sed -n 2p; }
 
 # First start: no index; each run starts from an empty cache.
 first_start() {
-    rm -rf "${cache:?}"/*
+    rm -rf "${program_cache:?}"/*
     start_seconds
+}
+
+# The program measured next: programs[$1], with its own index cache.
+use_program() {
+    program=${programs[$1]}
+    program_cache="$cache/$1"
+    mkdir -p "$program_cache"
+}
+
+# Three rounds of a command printing "start page columns peak resident"
+# lines, each round running every program in turn; appends each program's
+# lines to runs_<name>[i].
+three_rounds() {
+    local -n runs="runs_$1"
+    local round i
+    shift
+    for round in 1 2 3; do
+        for i in "${!programs[@]}"; do
+            use_program "$i"
+            runs[i]+="$("$@")"$'\n'
+        done
+    done
 }
 
 report() {
     local label=$1 runs=$2
-    printf '  %-27s start line %s s, page %s s, record columns %s s; peak resident %s MiB\n' "$label" \
+    printf '  %-27s start line %s s, page %s s, record columns %s s; peak resident %s MiB, then %s MiB\n' "$label" \
         "$(shown "$runs" 1 %.3f)" "$(shown "$runs" 2 %.3f)" "$(shown "$runs" 3 %.3f)" \
         "$(cut -d' ' -f4 <<<"$runs" | awk '{ print $1 / 1024 }' | sort -g |
+            awk '{ v[NR] = $1 } END { printf "%.1f (%.1f-%.1f)", v[2], v[1], v[3] }')" \
+        "$(cut -d' ' -f5 <<<"$runs" | awk '{ print $1 / 1024 }' | sort -g |
             awk '{ v[NR] = $1 } END { printf "%.1f (%.1f-%.1f)", v[2], v[1], v[3] }')"
 }
 
 measure() {
-    local files=$1 bytes=$2 first without second index_bytes
+    local files=$1 bytes=$2 i
+    runs_first=() runs_without=() runs_second=()
     echo
     echo "recordings: $files of up to $bytes bytes; medians of 3 runs (lowest-highest), seconds from the start"
+    [ "${#programs[@]}" = 1 ] || echo "  the programs' runs alternate"
     echo "  page cache before timing: $(cached_percent "$dir") % of the corpus resident"
-    first=$(three_runs first_start)
-    without=$(three_runs start_seconds --no-index)
-    start_seconds >/dev/null  # leaves the index of the current folder in place
-    second=$(three_runs start_seconds)
+    three_rounds first first_start
+    three_rounds without start_seconds --no-index
+    for i in "${!programs[@]}"; do
+        use_program "$i"
+        start_seconds >/dev/null  # leaves the index of the current folder in place
+    done
+    three_rounds second start_seconds
+    for i in "${!programs[@]}"; do
+        report_program "$i" "$files" "${runs_first[i]%$'\n'}" "${runs_without[i]%$'\n'}" "${runs_second[i]%$'\n'}"
+    done
+}
+
+report_program() {
+    local i=$1 files=$2 first=$3 without=$4 second=$5 index_bytes
+    echo " ${programs[i]}:"
     report "first start (no index yet):" "$first"
     report "--no-index:" "$without"
     report "second start:" "$second"
@@ -109,9 +148,10 @@ measure() {
     ratio=$(calc "$(median_of "$second" 1) / $(median_of "$first" 1)")
     printf '  ratio second/first (start line): %.3f (target < 0.1); to the record columns: %.3f\n' "$ratio" \
         "$(calc "$(median_of "$second" 3) / $(median_of "$first" 3)")"
-    printf '  peak resident memory per record, second start: %.0f bytes\n' \
-        "$(calc "$(median_of "$second" 4) * 1024 / $files")"
-    index_bytes=$(find "$cache" -name '*.index' -printf '%s\n' | awk '{ s += $1 } END { print s + 0 }')
+    printf '  resident memory per record: first start %.0f bytes at the peak, %.0f then; second start %.0f at the peak, %.0f then\n' \
+        "$(calc "$(median_of "$first" 4) * 1024 / $files")" "$(calc "$(median_of "$first" 5) * 1024 / $files")" \
+        "$(calc "$(median_of "$second" 4) * 1024 / $files")" "$(calc "$(median_of "$second" 5) * 1024 / $files")"
+    index_bytes=$(find "$cache/$i" -name '*.index' -printf '%s\n' | awk '{ s += $1 } END { print s + 0 }')
     printf '  index: %d bytes, %.1f bytes per recording\n' "$index_bytes" "$(calc "$index_bytes / $files")"
 }
 

@@ -3,8 +3,9 @@
 namespace quellin::audio {
 namespace {
 
-// Flag bits of byte 1.
-constexpr unsigned char mpegBit = 1, extensibleBit = 2, framesBit = 4, estimatedBit = 8;
+// Flag bits of byte 1; formatBit tells a packed format from noPackedFormat.
+constexpr unsigned char mpegBit = 1, extensibleBit = 2, framesBit = 4, estimatedBit = 8, formatBit = 16;
+constexpr unsigned char allBits = 31;
 
 void put(unsigned char* at, std::uint64_t value, int bytes) {
     for (int i = 0; i < bytes; ++i) at[i] = static_cast<unsigned char>(value >> (8 * i));
@@ -17,12 +18,12 @@ std::uint64_t get(const unsigned char* at, int bytes) {
 
 }  // namespace
 
-std::array<unsigned char, packedFormatBytes> packFormat(const AudioFormat& f) {
-    std::array<unsigned char, packedFormatBytes> b{};
+PackedFormat packFormat(const AudioFormat& f) {
+    PackedFormat b{};
     b[0] = static_cast<unsigned char>(f.coding);
     b[1] = static_cast<unsigned char>((f.container == Container::Mpeg ? mpegBit : 0) |
                                       (f.extensible ? extensibleBit : 0) | (f.frames ? framesBit : 0) |
-                                      (f.framesEstimated ? estimatedBit : 0));
+                                      (f.framesEstimated ? estimatedBit : 0) | formatBit);
     put(&b[2], f.formatTag, 2);
     put(&b[4], f.channels, 2);
     put(&b[6], f.bitsPerSample, 2);
@@ -32,8 +33,13 @@ std::array<unsigned char, packedFormatBytes> packFormat(const AudioFormat& f) {
     return b;
 }
 
+PackedFormat packFormat(const std::optional<AudioFormat>& format) {
+    return format ? packFormat(*format) : noPackedFormat;
+}
+
 std::optional<AudioFormat> unpackFormat(std::span<const unsigned char> b) {
-    if (b.size() != packedFormatBytes || b[0] > static_cast<unsigned char>(Coding::Unknown) || b[1] > 15)
+    if (b.size() != packedFormatBytes || b[0] > static_cast<unsigned char>(Coding::Unknown) || b[1] > allBits ||
+        !(b[1] & formatBit))
         return std::nullopt;
     AudioFormat f;
     f.coding = static_cast<Coding>(b[0]);

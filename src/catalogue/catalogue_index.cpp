@@ -1,5 +1,6 @@
 #include "catalogue/catalogue_index.hpp"
 
+#include <algorithm>
 #include <tuple>
 #include <utility>
 
@@ -13,7 +14,9 @@ namespace quellin {
 namespace {
 
 constexpr std::string_view magic = "QLNINDEX";
-constexpr std::uint32_t formatVersion = 1;
+// Version 2 keeps each record's audio format; an index of another version is
+// not read, so the start reads every file and writes the index anew.
+constexpr std::uint32_t formatVersion = 2;
 constexpr std::size_t headerSize = 8 + 4 + 8 + 8;  // magic, version, body length, checksum
 
 // FNV-1a over 64 bits: the checksum guards against damage, not against
@@ -150,6 +153,26 @@ std::string_view readFilename(Reader& in, std::string_view name) {
     }
 }
 
+// The audio format: its packed bytes, or none (no format) as an empty text.
+// The modification time is the entry's own status.
+void writeFormat(Writer& out, const audio::PackedFormat& format) {
+    if (format == audio::noPackedFormat) out.text({});
+    else out.text(std::string_view(reinterpret_cast<const char*>(format.data()), format.size()));
+}
+
+std::optional<audio::PackedFormat> readFormat(Reader& in) {
+    const std::string_view bytes = in.text();
+    if (bytes.empty()) return audio::noPackedFormat;
+    const auto unsignedBytes = std::span(reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size());
+    if (!audio::unpackFormat(unsignedBytes)) {
+        in.fail();
+        return std::nullopt;
+    }
+    audio::PackedFormat format;
+    std::copy(unsignedBytes.begin(), unsignedBytes.end(), format.begin());
+    return format;
+}
+
 void writeRecord(Writer& out, const Record& record, std::string_view name) {
     forEachRecordMember([&](const auto& member) {
         const auto& value = record.*member.of;
@@ -157,37 +180,54 @@ void writeRecord(Writer& out, const Record& record, std::string_view name) {
         else if (member.of == &Record::Filename) writeFilename(out, value, name);
         else out.text(value);
     });
+    writeFormat(out, record.audio.format);
 }
 
 // Reads a record's members in the order writeRecord wrote them, handing each
 // to take(member, value): an std::int64_t, or for a text a view into the
-// index bytes, so that checking an entry copies nothing.
-template <class Take>
-void readRecord(Reader& in, std::string_view name, Take&& take) {
+// index bytes, so that checking an entry copies nothing; then the format,
+// checked, to takeFormat.
+template <class Take, class TakeFormat>
+void readRecord(Reader& in, std::string_view name, Take&& take, TakeFormat&& takeFormat) {
     forEachRecordMember([&](const auto& member) {
         if constexpr (!isTextMember<decltype(member)>) take(member, in.signedNumber());
         else if (member.of == &Record::Filename) take(member, readFilename(in, name));
         else take(member, in.text());
     });
+    if (const auto format = readFormat(in)) takeFormat(*format);
 }
 
 // glance() reads the Timestamp without the rest of the record.
 static_assert(std::get<0>(recordMembers).of == &Record::Timestamp);
 
-// An entry's outcome: true for a record, whose members go to `take` as in
-// readRecord; false for a skip, whose reason is put in `skipReason`.
-template <class Take>
-bool readOutcome(Reader& in, std::string_view name, std::string_view& skipReason, Take&& take) {
+// An entry's outcome: true for a record, whose members go to `take` and
+// `takeFormat` as in readRecord; false for a skip, whose reason is put in
+// `skipReason`.
+template <class Take, class TakeFormat>
+bool readOutcome(Reader& in, std::string_view name, std::string_view& skipReason, Take&& take,
+                 TakeFormat&& takeFormat) {
     switch (static_cast<Outcome>(in.byte())) {
-        case Outcome::Record: readRecord(in, name, take); return true;
+        case Outcome::Record: readRecord(in, name, take, takeFormat); return true;
         case Outcome::Skip: skipReason = in.text(); return false;
         default: in.fail(); return false;
     }
 }
 
+// The status as encodeIndex writes it after the name; the type is implied.
+platform::FileStatus readStatus(Reader& in) {
+    platform::FileStatus status;
+    status.type = platform::FileType::Regular;
+    status.size = in.signedNumber();
+    status.modified = readTime(in);
+    status.changed = readTime(in);
+    status.identity.device = in.number();
+    status.identity.file = in.number();
+    return status;
+}
+
 void checkOutcome(Reader& in, std::string_view name) {
     std::string_view skipReason;
-    readOutcome(in, name, skipReason, [](const auto&, auto) {});
+    readOutcome(in, name, skipReason, [](const auto&, auto) {}, [](const audio::PackedFormat&) {});
 }
 
 }  // namespace
@@ -198,33 +238,46 @@ bool unchangedFile(const platform::FileStatus& known, const platform::FileStatus
            known.identity == current.identity;
 }
 
-std::string encodeIndex(const CatalogueIndex& index) {
-    Writer body;
-    body.text(index.folder);
-    body.fixed(index.zone, 8);
-    body.number(index.entries.size());
-    for (const IndexEntry& entry : index.entries) {
-        body.text(entry.name);
-        body.signedNumber(entry.status.size);
-        writeTime(body, entry.status.modified);
-        writeTime(body, entry.status.changed);
-        body.number(entry.status.identity.device);
-        body.number(entry.status.identity.file);
-        if (entry.record) {
-            body.byte(static_cast<std::uint8_t>(Outcome::Record));
-            writeRecord(body, *entry.record, entry.name);
+std::string encodeIndex(std::string_view folder, std::uint64_t zone, std::span<const IndexEntryRef> entries) {
+    // One string: the header's place first, filled in once the body is
+    // written, so that the index is never held twice.
+    Writer out;
+    out.bytes().assign(headerSize, '\0');
+    out.text(folder);
+    out.fixed(zone, 8);
+    out.number(entries.size());
+    for (const IndexEntryRef& entry : entries) {
+        out.text(entry.name);
+        out.signedNumber(entry.status.size);
+        writeTime(out, entry.status.modified);
+        writeTime(out, entry.status.changed);
+        out.number(entry.status.identity.device);
+        out.number(entry.status.identity.file);
+        if (entry.record != nullptr) {
+            out.byte(static_cast<std::uint8_t>(Outcome::Record));
+            writeRecord(out, *entry.record, entry.name);
         } else {
-            body.byte(static_cast<std::uint8_t>(Outcome::Skip));
-            body.text(entry.skipReason);
+            out.byte(static_cast<std::uint8_t>(Outcome::Skip));
+            out.text(entry.skipReason);
         }
     }
-    Writer file;
-    file.bytes() = magic;
-    file.fixed(formatVersion, 4);
-    file.fixed(body.bytes().size(), 8);
-    file.fixed(fnv1a(body.bytes()), 8);
-    file.bytes() += body.bytes();
-    return std::move(file.bytes());
+    std::string& bytes = out.bytes();
+    const std::string_view body = std::string_view(bytes).substr(headerSize);
+    Writer header;
+    header.bytes() = magic;
+    header.fixed(formatVersion, 4);
+    header.fixed(body.size(), 8);
+    header.fixed(fnv1a(body), 8);
+    bytes.replace(0, headerSize, header.bytes());
+    return std::move(bytes);
+}
+
+std::string encodeIndex(const CatalogueIndex& index) {
+    std::vector<IndexEntryRef> entries;
+    entries.reserve(index.entries.size());
+    for (const IndexEntry& entry : index.entries)
+        entries.push_back({entry.name, entry.status, entry.record ? &*entry.record : nullptr, entry.skipReason});
+    return encodeIndex(index.folder, index.zone, entries);
 }
 
 std::uint64_t indexBytesBound(std::string_view folder, std::size_t files, std::uint64_t nameBytes) {
@@ -237,9 +290,10 @@ std::uint64_t indexBytesBound(std::string_view folder, std::size_t files, std::u
         [](const auto&... member) { return (std::uint64_t{isTextMember<decltype(member)>} + ...); }, recordMembers);
     // Status: size, two times of two numbers, device and file; the outcome's
     // byte; the record's numbers and texts (the name twice as its own and as
-    // a Filename written out).
+    // a Filename written out); its audio format.
     constexpr std::uint64_t members = std::tuple_size_v<decltype(recordMembers)>;
-    constexpr std::uint64_t entryBytes = 6 * numberBytes + 1 + members * numberBytes + textMembers * textBytes;
+    constexpr std::uint64_t entryBytes = 6 * numberBytes + 1 + members * numberBytes + textMembers * textBytes +
+                                         numberBytes + audio::packedFormatBytes;
     return headerSize + 2 * numberBytes + folder.size() + 8 + numberBytes + files * (entryBytes + 2 * numberBytes) +
            2 * nameBytes;
 }
@@ -266,12 +320,7 @@ std::optional<IndexView> IndexView::parse(std::string bytes) {
     for (std::uint64_t i = 0; i < count && body.ok(); ++i) {
         Entry entry;
         entry.name = body.text();
-        entry.status.type = platform::FileType::Regular;
-        entry.status.size = body.signedNumber();
-        entry.status.modified = readTime(body);
-        entry.status.changed = readTime(body);
-        entry.status.identity.device = body.number();
-        entry.status.identity.file = body.number();
+        readStatus(body);  // checked now, read again when asked for
         entry.outcomeAt = view.body_.size() - body.left();
         checkOutcome(body, entry.name);  // checked now, so that using it later cannot fail
         if (!view.entries_.empty() && !(view.entries_.back().name < entry.name)) return std::nullopt;
@@ -286,7 +335,12 @@ Result<Record> IndexView::outcome(const Entry& entry) const {
     Record record;
     std::string_view skipReason;
     const auto take = [&record](const auto& member, auto value) { record.*member.of = value; };
-    if (readOutcome(in, entry.name, skipReason, take)) return record;
+    const auto takeFormat = [&record](const audio::PackedFormat& format) { record.audio.format = format; };
+    if (readOutcome(in, entry.name, skipReason, take, takeFormat)) {
+        // The entry stands only for a file whose status is unchanged.
+        record.audio.modifiedSeconds = status(entry).modified.seconds;
+        return record;
+    }
     // The only skips kept are of files that hold no metadata.
     return fail(std::string(skipReason), Failure::NoMetadata);
 }
@@ -297,8 +351,14 @@ IndexView::Glance IndexView::glance(const Entry& entry) const {
     return {std::nullopt, in.text()};
 }
 
+platform::FileStatus IndexView::status(const Entry& entry) const {
+    const auto statusAt = static_cast<std::size_t>(entry.name.data() + entry.name.size() - body_.data());
+    Reader in(body_.substr(statusAt, entry.outcomeAt - statusAt));
+    return readStatus(in);
+}
+
 IndexEntry IndexView::wholeEntry(const Entry& entry) const {
-    IndexEntry whole{std::string(entry.name), entry.status, std::nullopt, {}};
+    IndexEntry whole{std::string(entry.name), status(entry), std::nullopt, {}};
     if (auto record = outcome(entry)) whole.record = std::move(*record);
     else whole.skipReason = std::move(record.error().message);
     return whole;

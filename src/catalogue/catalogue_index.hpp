@@ -38,8 +38,18 @@ struct CatalogueIndex {
 // `current`: the same size, both times to the nanosecond and the same file.
 bool unchangedFile(const platform::FileStatus& known, const platform::FileStatus& current);
 
+// An entry as the writer takes it: views of what the catalogue holds, so
+// that writing the index copies no record.
+struct IndexEntryRef {
+    std::string_view name;
+    platform::FileStatus status;
+    const Record* record = nullptr;  // none: the file yields no record
+    std::string_view skipReason;
+};
+
 // The bytes of the index file: a header (format name, version, body length
-// and checksum) and the body.
+// and checksum) and the body. `entries` in ascending byte order of name.
+std::string encodeIndex(std::string_view folder, std::uint64_t zone, std::span<const IndexEntryRef> entries);
 std::string encodeIndex(const CatalogueIndex& index);
 
 // The most bytes an index file may hold for a folder at `folder` whose
@@ -55,9 +65,10 @@ std::uint64_t indexBytesBound(std::string_view folder, std::size_t files, std::u
 // start on an unchanged folder then copies each record once, not three times.
 class IndexView {
 public:
+    // Kept for every entry while a start runs, so kept small: the status is
+    // read from the bytes again when it is asked for (status()).
     struct Entry {
-        std::string_view name;
-        platform::FileStatus status;
+        std::string_view name;  // into the bytes; its status follows it there
         std::size_t outcomeAt = 0;  // where the entry's outcome starts in the body
     };
 
@@ -67,6 +78,8 @@ public:
     std::string_view folder() const { return folder_; }
     std::uint64_t zone() const { return zone_; }
     std::span<const Entry> entries() const { return entries_; }
+    // The file's status when the entry was made.
+    platform::FileStatus status(const Entry& entry) const;
     // The entry's record, or the reason its file yields none as the error.
     Result<Record> outcome(const Entry& entry) const;
     // What a start needs before the records are made, read without copying:

@@ -7,6 +7,7 @@
 #include <span>
 #include <string>
 
+#include "audio/format_reader.hpp"
 #include "catalogue/event_walk.hpp"
 #include "catalogue/header_tags.hpp"
 #include "catalogue/line_condenser.hpp"
@@ -194,6 +195,20 @@ private:
     std::string& scratch_;
 };
 
+// The audio format from the file's first bytes, as many as the audio routes
+// read: the first piece the tag search reads already holds them.
+audio::PackedFormat formatFromHead(std::string_view firstPiece, std::uint64_t fileSize, std::string_view fileName) {
+    const std::string_view head = firstPiece.substr(0, audio::formatHeadBytes);
+    const auto format = audio::readAudioFormat(
+        fileName, std::span(reinterpret_cast<const unsigned char*>(head.data()), head.size()), fileSize);
+    return format ? audio::packFormat(*format) : audio::noPackedFormat;
+}
+
+std::optional<Record> withFormat(std::optional<Record> record, const audio::PackedFormat& format) {
+    if (record) record->audio.format = format;
+    return record;
+}
+
 // Tags from a front-to-back pass, then the walk from the back.
 Result<std::optional<Record>> recordFromFile(FileBytes& file, std::uint64_t fileSize, std::string_view fileName) {
     Extraction state;
@@ -206,10 +221,12 @@ Result<std::optional<Record>> recordFromFile(FileBytes& file, std::uint64_t file
     // written is taken as it was then), or to its end if that comes first.
     std::uint64_t length = 0;
     bool reachedEnd = false;
+    audio::PackedFormat format = audio::noPackedFormat;
     while (!scanner.complete()) {
         auto got = file.next(chunkBytes, windowBuffer);
         if (!got) return std::unexpected(got.error());
         window = *got;
+        if (length == 0) format = formatFromHead(window, fileSize, fileName);
         if (window.empty()) {
             reachedEnd = true;
             break;
@@ -234,7 +251,7 @@ Result<std::optional<Record>> recordFromFile(FileBytes& file, std::uint64_t file
     const std::uint64_t windowStart = length - window.size();
     if (auto walked = ChunkedWalk(file, length, window, windowBuffer, windowStart, scratch).run(state); !walked)
         return std::unexpected(walked.error());
-    return finishRecord(state, fileName);
+    return withFormat(finishRecord(state, fileName), format);
 }
 
 // A pipe, read from the start only: held whole, within pipeBytes.
@@ -251,7 +268,7 @@ Result<std::optional<Record>> recordFromStream(platform::FileReader& file, std::
     Extraction state;
     applyHeaderTags(findHeaderTags(text), state);
     walkEventLines(text, state);
-    return finishRecord(state, fileName);
+    return withFormat(finishRecord(state, fileName), formatFromHead(text, text.size(), fileName));
 }
 
 }  // namespace

@@ -134,7 +134,7 @@ Result<FirstLook> FolderCatalogue::firstLook() {
         for (Taken::File& file : taken.files) {
             while (entry != entries.end() && entry->name < file.name) ++entry;
             if (entry != entries.end() && entry->name == file.name && file.status &&
-                unchangedFile(entry->status, *file.status)) {
+                unchangedFile(index->status(*entry), *file.status)) {
                 file.kept = &*entry;
                 ++entriesUsed;
             }
@@ -248,6 +248,7 @@ LookResult FolderCatalogue::takeIn(Taken& taken, platform::FileTime now) {
             readAt = read++;
             Result<Record>& outcome = outcomes[readAt];
             if (outcome) {
+                if (file.status) outcome->audio.modifiedSeconds = file.status->modified.seconds;
                 takeRecord(next, outcome->Timestamp);
                 after = &*outcome;
             } else {
@@ -362,25 +363,26 @@ std::size_t FolderCatalogue::positionOf(std::int64_t timestamp, const std::strin
     return low;
 }
 
-std::vector<IndexEntry> FolderCatalogue::indexEntries() const {
-    std::vector<IndexEntry> entries;
-    entries.reserve(files_.size() + otherEntries_.size());
+std::vector<IndexEntryRef> FolderCatalogue::indexEntries() const {
+    std::vector<IndexEntryRef> entries;
+    platform::reserveLarge(entries, files_.size() + otherEntries_.size());
     for (const auto& [name, known] : files_) {
         if (!known.trusted || !known.worthKeeping()) continue;
-        IndexEntry entry{name, *known.status.status(), std::nullopt, known.keptReason ? *known.keptReason : std::string()};
-        if (known.hasRecord) entry.record = (*records_)[positionOf(known.timestamp, &name)];
-        entries.push_back(std::move(entry));
+        IndexEntryRef entry{name, *known.status.status(), nullptr, known.keptReason ? *known.keptReason : std::string_view()};
+        if (known.hasRecord) entry.record = &(*records_)[positionOf(known.timestamp, &name)];
+        entries.push_back(entry);
     }
     if (!otherEntries_.empty()) {
-        entries.insert(entries.end(), otherEntries_.begin(), otherEntries_.end());
-        std::sort(entries.begin(), entries.end(), [](const IndexEntry& a, const IndexEntry& b) { return a.name < b.name; });
+        for (const IndexEntry& other : otherEntries_)
+            entries.push_back({other.name, other.status, other.record ? &*other.record : nullptr, other.skipReason});
+        std::sort(entries.begin(), entries.end(),
+                  [](const IndexEntryRef& a, const IndexEntryRef& b) { return a.name < b.name; });
     }
     return entries;
 }
 
 Result<void> FolderCatalogue::saveIndex() {
-    const IndexLocation& location = *settings_.index;
-    auto saved = ::quellin::saveIndex(location, CatalogueIndex{location.folder, location.zone, indexEntries()});
+    auto saved = ::quellin::saveIndex(*settings_.index, indexEntries());
     if (saved) indexStale_ = false;
     return saved;
 }

@@ -106,7 +106,8 @@ private:
 
     LookResult takeIn(Taken& taken, platform::FileTime now);
     std::size_t positionOf(std::int64_t timestamp, const std::string* name) const;
-    std::vector<IndexEntry> indexEntries() const;
+    // Views of the records and states kept: valid until the next look.
+    std::vector<IndexEntryRef> indexEntries() const;
     Result<void> saveIndex();
 
     Folder& folder_;

@@ -23,8 +23,8 @@ std::optional<IndexView> loadIndex(const IndexLocation& location, std::uint64_t 
     return index;
 }
 
-Result<void> saveIndex(const IndexLocation& location, const CatalogueIndex& index) {
-    return platform::writeUserFile(location.path, encodeIndex(index));
+Result<void> saveIndex(const IndexLocation& location, std::span<const IndexEntryRef> entries) {
+    return platform::writeUserFile(location.path, encodeIndex(location.folder, location.zone, entries));
 }
 
 }  // namespace quellin

@@ -3,6 +3,7 @@
 // cache folder, private to the user, replaced whole.
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <string>
 
 #include "catalogue/catalogue_index.hpp"
@@ -30,6 +31,6 @@ Result<IndexLocation> indexLocation(std::string absolutePath);
 // run did not finish go first.
 std::optional<IndexView> loadIndex(const IndexLocation& location, std::uint64_t maxBytes);
 
-Result<void> saveIndex(const IndexLocation& location, const CatalogueIndex& index);
+Result<void> saveIndex(const IndexLocation& location, std::span<const IndexEntryRef> entries);
 
 }  // namespace quellin

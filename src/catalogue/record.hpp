@@ -1,6 +1,7 @@
 #pragma once
 // One call as extracted from one recording file, and the one list of its
-// members that the JSON writer, the columns and the index go over.
+// members that the JSON writer, the columns and the index go over; with it,
+// the file's audio format, which only the audio routes and the index use.
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -8,7 +9,19 @@
 #include <tuple>
 #include <type_traits>
 
+#include "audio/packed_format.hpp"
+
 namespace quellin {
+
+// The audio format read from a file's first bytes when its record was made,
+// and the file's modification time then: a route trusts the format while the
+// file it opens still has that time and the record's Size.
+struct KeptAudio {
+    audio::PackedFormat format = audio::noPackedFormat;  // none: not audio the reader knows, or cut short
+    std::int64_t modifiedSeconds = 0;
+
+    bool operator==(const KeptAudio&) const = default;
+};
 
 struct Record {
     std::int64_t Timestamp = 0;  // start time, epoch seconds; 0 when the file gave none
@@ -22,6 +35,7 @@ struct Record {
     std::string Dir;  // direction marker emoji, or empty
     std::int64_t Size = 0;
     std::int64_t Duration = 0;
+    KeptAudio audio;  // not a member of the JSON object or the columns
 
     bool operator==(const Record&) const = default;
 };
@@ -69,7 +83,7 @@ constexpr void forEachRecordMember(Visit&& visit) {
 // A member added to Record but not to the list makes the sizes differ.
 static_assert(std::apply([](const auto&... member) {
                   return (sizeof(typename std::remove_cvref_t<decltype(member)>::Type) + ...);
-              }, recordMembers) == sizeof(Record),
-              "every member of Record is in recordMembers");
+              }, recordMembers) + sizeof(KeptAudio) == sizeof(Record),
+              "every member of Record but its audio is in recordMembers");
 
 }  // namespace quellin

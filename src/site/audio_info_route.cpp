@@ -11,12 +11,13 @@ http::Response audioInfoResponse(std::string_view listedName, const RecordsSnaps
     const RealNames& realNames = listed.realNames();
     const auto real = realNames.find(std::string(listedName));
     const std::string_view fileName = real != realNames.end() ? std::string_view(real->second) : listedName;
-    if (!listed.positionOf(fileName)) return http::notFound();
+    const auto position = listed.positionOf(fileName);
+    if (!position) return http::notFound();
     auto opened = openBelowFolder(fileName, listed);
     if (!opened) return std::move(opened.error());
     if (opened->file.kind() != platform::FileKind::Regular) return http::notFound();
 
-    const auto format = audioFormatOf(*opened);
+    const auto format = audioFormatOf(*opened, listed.records()[*position]);
     const bool decodes = format && !audio::browserPlaysAsIs(*format) && decoderTakes(*opened);
     http::Response response;
     response.add("Content-Type", "application/json; charset=utf-8");

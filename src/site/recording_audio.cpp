@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "audio/format_reader.hpp"
+#include "audio/packed_format.hpp"
 #include "audio/recording_decoder.hpp"
 #include "platform/file_reader.hpp"
 
@@ -18,6 +19,12 @@ std::optional<audio::AudioFormat> audioFormatOf(const OpenedFile& opened) {
     auto format = audio::readAudioFormat(opened.name, head, file->size());
     if (!format) return std::nullopt;
     return *format;
+}
+
+std::optional<audio::AudioFormat> audioFormatOf(const OpenedFile& opened, const Record& listed) {
+    if (opened.file.size() == listed.Size && opened.file.modifiedSeconds() == listed.audio.modifiedSeconds)
+        return audio::unpackFormat(listed.audio.format);
+    return audioFormatOf(opened);
 }
 
 bool decoderTakes(const OpenedFile& opened) {

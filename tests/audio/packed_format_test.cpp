@@ -45,6 +45,10 @@ TEST(PackedFormat, KeepsWhatThePlayerAndTheRoutesUse) {
     bad[0] = 200;
     EXPECT_FALSE(unpackFormat(bad).has_value());
     EXPECT_FALSE(unpackFormat(std::span(bad).first(10)).has_value());
+    // What a record holds when its file gave no format.
+    EXPECT_FALSE(unpackFormat(noPackedFormat).has_value());
+    EXPECT_EQ(packFormat(std::optional<AudioFormat>()), noPackedFormat);
+    EXPECT_NE(packFormat(AudioFormat{}), noPackedFormat);
 }
 
 }  // namespace

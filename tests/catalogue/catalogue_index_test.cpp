@@ -27,7 +27,7 @@ std::optional<CatalogueIndex> decodeIndex(std::string_view bytes) {
 
 CatalogueIndex sampleIndex() {
     Record full{1721944800, "۱۴۰۳/۰۵/۰۵", "۰۱:۳۰:۰۰", "SRV1 2 (Channel 5)", "a.wav", "۰۹۱۲", "#۲۰۰۰", "Forward 3",
-                "\U0001F535", 4096, 150};
+                "\U0001F535", 4096, 150, {}};
     Record dateOnly{};
     dateOnly.Date = "۱۴۰۳/۰۵/۰۱";
     dateOnly.Size = 20;
@@ -39,6 +39,16 @@ CatalogueIndex sampleIndex() {
     index.entries.push_back({"b.mp3", status(20, {1700000001, 0}), dateOnly, {}});
     index.entries.push_back({"c.wav", status(0, {-5, 999999999}), std::nullopt, "no valid metadata found"});
     index.entries.push_back({"sub/d.wav", status(1ll << 40, {1700000002, 1}), otherName, {}});
+    // A kept format comes back with the modification time of its entry.
+    audio::AudioFormat gsm;
+    gsm.coding = audio::Coding::Gsm610;
+    gsm.formatTag = 0x31;
+    gsm.channels = 1;
+    gsm.sampleRate = 8000;
+    gsm.frames = 160'000;
+    index.entries[0].record->audio.format = audio::packFormat(gsm);
+    for (IndexEntry& entry : index.entries)
+        if (entry.record) entry.record->audio.modifiedSeconds = entry.status.modified.seconds;
     return index;
 }
 
@@ -58,7 +68,7 @@ TEST(CatalogueIndexFormat, WhatIsWrittenComesBack) {
         const IndexEntry& entry = index.entries[i];
         const IndexView::Entry& found = view->entries()[i];
         EXPECT_EQ(found.name, entry.name);
-        EXPECT_EQ(found.status, entry.status);
+        EXPECT_EQ(view->status(found), entry.status);
         const Result<Record> outcome = view->outcome(found);
         const IndexView::Glance glance = view->glance(found);
         if (entry.record) {
@@ -124,7 +134,7 @@ TEST(CatalogueIndexFormat, NoChangedByteIsTaken) {
 
 TEST(CatalogueIndexFormat, ForeignAndOtherVersionFilesAreNotTaken) {
     std::string other = encodeIndex(sampleIndex());
-    other[8] = 2;  // the version, with the checksum still right for the body
+    other[8] = static_cast<char>(other[8] - 1);  // the earlier version, with the checksum still right for the body
     EXPECT_FALSE(decodeIndex(other));
     EXPECT_FALSE(decodeIndex("QLNINDEX"));
     EXPECT_FALSE(decodeIndex(std::string(4096, '\0')));

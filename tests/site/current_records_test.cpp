@@ -10,7 +10,7 @@ namespace quellin::site {
 namespace {
 
 Record record(const std::string& name, std::int64_t timestamp) {
-    return Record{timestamp, {}, {}, std::string(1, '2'), name, {}, {}, {}, {}, 0, 0};
+    return Record{timestamp, {}, {}, std::string(1, '2'), name, {}, {}, {}, {}, 0, 0, {}};
 }
 
 // A page asks for changes since the version its first data named.

@@ -46,7 +46,9 @@ std::string pcmData(Random& random, std::int64_t bytes) {
     std::string data;
     if (bytes <= 0) return data;
     data.reserve(static_cast<std::size_t>(bytes));
-    const auto block = toneBlock(random, 2 * sampleRate);
+    // No more of the period than the file takes (the same bytes either way):
+    // half a million short recordings are then written in well under a minute.
+    const auto block = toneBlock(random, static_cast<std::size_t>(std::min<std::int64_t>(2 * sampleRate, (bytes + 1) / 2)));
     const auto* raw = reinterpret_cast<const char*>(block.data());
     const auto blockBytes = static_cast<std::int64_t>(block.size() * sizeof(std::int16_t));
     for (std::int64_t written = 0; written < bytes;) {
