@@ -270,7 +270,9 @@ LookResult FolderCatalogue::takeIn(Taken& taken, platform::FileTime now) {
                 continue;
             }
             if (before) leaving.push_back(*before);
-            noteChange(was, after, result);
+            // Only the kept audio differs (a file touched): the record is
+            // replaced, in the same place, and the page is told nothing.
+            if (was == nullptr || after == nullptr || !sameRecordMembers(*was, *after)) noteChange(was, after, result);
             known->second = std::move(next);
             if (known->second.hasRecord) joining.push_back({known->second.timestamp, &known->first, file.kept, readAt});
             continue;

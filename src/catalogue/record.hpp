@@ -80,6 +80,14 @@ constexpr void forEachRecordMember(Visit&& visit) {
     std::apply([&visit](const auto&... member) { (visit(member), ...); }, recordMembers);
 }
 
+// Whether two records are the same in every listed member: the same call to
+// the page, whatever audio each keeps.
+inline bool sameRecordMembers(const Record& a, const Record& b) {
+    bool same = true;
+    forEachRecordMember([&](const auto& member) { same = same && a.*member.of == b.*member.of; });
+    return same;
+}
+
 // A member added to Record but not to the list makes the sizes differ.
 static_assert(std::apply([](const auto&... member) {
                   return (sizeof(typename std::remove_cvref_t<decltype(member)>::Type) + ...);

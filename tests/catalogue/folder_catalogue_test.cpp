@@ -119,7 +119,8 @@ TEST(FolderCatalogue, WithoutASettleTimeAChangeIsTakenAtTheNextLook) {
 
 // Every kind of change, in random series with a fixed seed: after each look
 // the order kept step by step is the one a new start on the same folder
-// gives, and the changes name exactly the records that differ.
+// gives, and the changes name exactly the records that differ for the page
+// (a file rewritten with the same call keeps the record, with its new time).
 TEST(FolderCatalogue, TheOrderKeptAcrossChangesIsTheOrderOfAFreshStart) {
     MemoryFolder folder;
     std::mt19937 random(19);
@@ -156,7 +157,7 @@ TEST(FolderCatalogue, TheOrderKeptAcrossChangesIsTheOrderOfAFreshStart) {
         const auto old = byName(before);
         const auto now = byName(*catalogue.records());
         for (const auto& [name, record] : old)
-            if (!now.contains(name) || now.at(name) != record) differing.insert(name);
+            if (!now.contains(name) || !sameRecordMembers(now.at(name), record)) differing.insert(name);
         for (const auto& [name, record] : now)
             if (!old.contains(name)) differing.insert(name);
         std::set<std::string> named;
@@ -184,6 +185,21 @@ TEST(FolderCatalogue, LooksThatChangeNothingKeepTheStartsListItself) {
     }
     EXPECT_EQ(catalogue.records(), start);  // the very list, not a copy
     EXPECT_EQ(catalogue.waitingFiles(), 0u);
+}
+
+TEST(FolderCatalogue, AFileTouchedLaterKeepsItsRecordQuietlyWithItsNewTime) {
+    MemoryFolder folder;
+    folder.write("a.wav", call("01", 25));
+    FolderCatalogue catalogue(folder, settling(0));
+    ASSERT_TRUE(catalogue.firstLook());
+    const std::int64_t first = catalogue.records()->front().audio.modifiedSeconds;
+    folder.advance(60);
+    folder.write("a.wav", call("01", 25));  // the same bytes, a minute later
+    folder.advance(3);
+    EXPECT_FALSE(catalogue.look().any());  // nothing the page sees changed
+    ASSERT_EQ(catalogue.records()->size(), 1u);
+    // The kept time follows the file, so its kept audio format stays trusted.
+    EXPECT_EQ(catalogue.records()->front().audio.modifiedSeconds, first + 60);
 }
 
 TEST(FolderCatalogue, ALongSeriesOfAdditionsAndRemovalsLeavesNothingBehind) {
