@@ -3,9 +3,12 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdint>
+#include <memory>
+#include <mutex>
 #include <optional>
 #include <span>
 #include <string>
+#include <vector>
 
 #include "audio/format_reader.hpp"
 #include "catalogue/event_walk.hpp"
@@ -209,13 +212,53 @@ std::optional<Record> withFormat(std::optional<Record> record, const audio::Pack
     return record;
 }
 
+// The reading buffers, reused from file to file: lent from one pool for the
+// reading of one file. Not thread_local: MinGW's emulated thread-local
+// storage is freed before such an object's destructor runs at a thread's
+// end, and that destructor then frees whatever the memory has become.
+struct ReadingBuffers {
+    std::string window;
+    std::string scratch;
+};
+
+class LentBuffers {
+public:
+    LentBuffers() {
+        std::lock_guard guard(lock());
+        if (!pool().empty()) {
+            buffers_ = std::move(pool().back());
+            pool().pop_back();
+        }
+        if (!buffers_) buffers_ = std::make_unique<ReadingBuffers>();
+    }
+    ~LentBuffers() {
+        std::lock_guard guard(lock());
+        pool().push_back(std::move(buffers_));
+    }
+    LentBuffers(const LentBuffers&) = delete;
+    LentBuffers& operator=(const LentBuffers&) = delete;
+    ReadingBuffers& operator*() { return *buffers_; }
+
+private:
+    // As many as files were ever read at once: one for each reading thread.
+    static std::vector<std::unique_ptr<ReadingBuffers>>& pool() {
+        static std::vector<std::unique_ptr<ReadingBuffers>> buffers;
+        return buffers;
+    }
+    static std::mutex& lock() {
+        static std::mutex mutex;
+        return mutex;
+    }
+    std::unique_ptr<ReadingBuffers> buffers_;
+};
+
 // Tags from a front-to-back pass, then the walk from the back.
 Result<std::optional<Record>> recordFromFile(FileBytes& file, std::uint64_t fileSize, std::string_view fileName) {
     Extraction state;
     HeaderTagScanner scanner;
-    // Each reading thread keeps its buffers from file to file.
-    thread_local std::string windowBuffer;
-    thread_local std::string scratch;
+    LentBuffers lent;
+    std::string& windowBuffer = (*lent).window;
+    std::string& scratch = (*lent).scratch;
     std::string_view window;
     // Up to the size the file had when it was opened (a recording still being
     // written is taken as it was then), or to its end if that comes first.
