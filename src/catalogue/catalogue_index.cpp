@@ -133,7 +133,7 @@ platform::FileTime readTime(Reader& in) {
 }
 
 // Filename is either empty or the name the file was read by.
-void writeFilename(Writer& out, const std::string& filename, std::string_view name) {
+void writeFilename(Writer& out, std::string_view filename, std::string_view name) {
     if (filename.empty()) {
         out.byte(static_cast<std::uint8_t>(FilenameForm::Empty));
     } else if (filename == name) {
@@ -173,11 +173,11 @@ std::optional<audio::PackedFormat> readFormat(Reader& in) {
     return format;
 }
 
-void writeRecord(Writer& out, const Record& record, std::string_view name) {
+void writeRecord(Writer& out, const RecordView& record, std::string_view name) {
     forEachRecordMember([&](const auto& member) {
         const auto& value = record.*member.of;
         if constexpr (!isTextMember<decltype(member)>) out.signedNumber(value);
-        else if (member.of == &Record::Filename) writeFilename(out, value, name);
+        else if (member.of == &RecordView::Filename) writeFilename(out, value, name);
         else out.text(value);
     });
     writeFormat(out, record.audio.format);
@@ -191,14 +191,11 @@ template <class Take, class TakeFormat>
 void readRecord(Reader& in, std::string_view name, Take&& take, TakeFormat&& takeFormat) {
     forEachRecordMember([&](const auto& member) {
         if constexpr (!isTextMember<decltype(member)>) take(member, in.signedNumber());
-        else if (member.of == &Record::Filename) take(member, readFilename(in, name));
+        else if (member.of == &RecordView::Filename) take(member, readFilename(in, name));
         else take(member, in.text());
     });
     if (const auto format = readFormat(in)) takeFormat(*format);
 }
-
-// glance() reads the Timestamp without the rest of the record.
-static_assert(std::get<0>(recordMembers).of == &Record::Timestamp);
 
 // An entry's outcome: true for a record, whose members go to `take` and
 // `takeFormat` as in readRecord; false for a skip, whose reason is put in
@@ -253,7 +250,7 @@ std::string encodeIndex(std::string_view folder, std::uint64_t zone, std::span<c
         writeTime(out, entry.status.changed);
         out.number(entry.status.identity.device);
         out.number(entry.status.identity.file);
-        if (entry.record != nullptr) {
+        if (entry.record) {
             out.byte(static_cast<std::uint8_t>(Outcome::Record));
             writeRecord(out, *entry.record, entry.name);
         } else {
@@ -276,7 +273,8 @@ std::string encodeIndex(const CatalogueIndex& index) {
     std::vector<IndexEntryRef> entries;
     entries.reserve(index.entries.size());
     for (const IndexEntry& entry : index.entries)
-        entries.push_back({entry.name, entry.status, entry.record ? &*entry.record : nullptr, entry.skipReason});
+        entries.push_back({entry.name, entry.status, entry.record ? std::optional(entry.record->view()) : std::nullopt,
+                           entry.skipReason});
     return encodeIndex(index.folder, index.zone, entries);
 }
 
@@ -330,25 +328,28 @@ std::optional<IndexView> IndexView::parse(std::string bytes) {
     return view;
 }
 
-Result<Record> IndexView::outcome(const Entry& entry) const {
+std::optional<RecordView> IndexView::recordOf(const Entry& entry) const {
     Reader in(body_.substr(entry.outcomeAt));
-    Record record;
+    RecordView record;
     std::string_view skipReason;
     const auto take = [&record](const auto& member, auto value) { record.*member.of = value; };
     const auto takeFormat = [&record](const audio::PackedFormat& format) { record.audio.format = format; };
-    if (readOutcome(in, entry.name, skipReason, take, takeFormat)) {
-        // The entry stands only for a file whose status is unchanged.
-        record.audio.modifiedSeconds = status(entry).modified.seconds;
-        return record;
-    }
-    // The only skips kept are of files that hold no metadata.
-    return fail(std::string(skipReason), Failure::NoMetadata);
+    if (!readOutcome(in, entry.name, skipReason, take, takeFormat)) return std::nullopt;
+    // The entry stands only for a file whose status is unchanged.
+    record.audio.modifiedSeconds = status(entry).modified.seconds;
+    return record;
 }
 
-IndexView::Glance IndexView::glance(const Entry& entry) const {
+std::string_view IndexView::skipReason(const Entry& entry) const {
     Reader in(body_.substr(entry.outcomeAt));
-    if (static_cast<Outcome>(in.byte()) == Outcome::Record) return {in.signedNumber(), {}};
-    return {std::nullopt, in.text()};
+    if (static_cast<Outcome>(in.byte()) != Outcome::Skip) return {};
+    return in.text();
+}
+
+Result<Record> IndexView::outcome(const Entry& entry) const {
+    if (const auto record = recordOf(entry)) return record->record();
+    // The only skips kept are of files that hold no metadata.
+    return fail(std::string(skipReason(entry)), Failure::NoMetadata);
 }
 
 platform::FileStatus IndexView::status(const Entry& entry) const {

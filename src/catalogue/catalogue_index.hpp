@@ -43,7 +43,7 @@ bool unchangedFile(const platform::FileStatus& known, const platform::FileStatus
 struct IndexEntryRef {
     std::string_view name;
     platform::FileStatus status;
-    const Record* record = nullptr;  // none: the file yields no record
+    std::optional<RecordView> record;  // none: the file yields no record
     std::string_view skipReason;
 };
 
@@ -82,13 +82,10 @@ public:
     platform::FileStatus status(const Entry& entry) const;
     // The entry's record, or the reason its file yields none as the error.
     Result<Record> outcome(const Entry& entry) const;
-    // What a start needs before the records are made, read without copying:
-    // the record's Timestamp, or the skip reason when there is no record.
-    struct Glance {
-        std::optional<std::int64_t> timestamp;
-        std::string_view skipReason;
-    };
-    Glance glance(const Entry& entry) const;
+    // The same without a copy: the record as views into the index's bytes,
+    // or nothing, and then skipReason says why.
+    std::optional<RecordView> recordOf(const Entry& entry) const;
+    std::string_view skipReason(const Entry& entry) const;
     IndexEntry wholeEntry(const Entry& entry) const;
 
 private:

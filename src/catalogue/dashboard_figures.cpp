@@ -50,12 +50,12 @@ void appendPairs(std::string& out, const std::map<std::string, std::size_t>& cou
 
 }  // namespace
 
-std::string encodeDashboardFigures(std::span<const Record> records, std::uint64_t version) {
+std::string encodeDashboardFigures(const RecordList& records, std::uint64_t version) {
     std::int64_t storage = 0;
     TextCounts dates;
     TextCounts channels;
     TextCounts dirs;
-    for (const Record& record : records) {
+    for (const RecordView record : records) {
         storage += record.Size;
         if (!record.Date.empty()) dates.add(record.Date);
         channels.add(record.Channel);
@@ -74,7 +74,7 @@ std::string encodeDashboardFigures(std::span<const Record> records, std::uint64_
     out += ",\"dirs\":";
     appendPairs(out, dirs.byJsonText());
     out += ",\"recent\":";
-    appendRecords(out, records.first(std::min(records.size(), dashboardRecentCount)), JsonLayout::Compact);
+    appendRecords(out, records, dashboardRecentCount, JsonLayout::Compact);
     out += '}';
     return out;
 }

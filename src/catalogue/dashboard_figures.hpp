@@ -14,12 +14,12 @@
 #include <span>
 #include <string>
 
-#include "catalogue/record.hpp"
+#include "catalogue/record_list.hpp"
 
 namespace quellin {
 
 inline constexpr std::size_t dashboardRecentCount = 6;
 
-std::string encodeDashboardFigures(std::span<const Record> records, std::uint64_t version);
+std::string encodeDashboardFigures(const RecordList& records, std::uint64_t version);
 
 }  // namespace quellin

@@ -42,15 +42,21 @@ void addSkipLine(std::string& lines, std::string_view name, std::string_view rea
     lines += "\u26A0\uFE0F Skipping " + consoleText(name) + ": " + consoleText(reason);
 }
 
-void noteChange(const Record* before, const Record* after, LookResult& result) {
-    if (before == nullptr && after == nullptr) return;
-    const Record& named = after != nullptr ? *after : *before;
-    if ((before != nullptr && before->Filename.empty()) || (after != nullptr && after->Filename.empty())) {
+void noteChange(const std::optional<RecordView>& before, const std::optional<RecordView>& after,
+                LookResult& result) {
+    if (!before && !after) return;
+    const RecordView& named = after ? *after : *before;
+    if ((before && before->Filename.empty()) || (after && after->Filename.empty())) {
         result.unnamed = true;
         return;
     }
-    result.changes.push_back({named.Filename, before != nullptr});
+    result.changes.push_back({std::string(named.Filename), before.has_value()});
 }
+
+// Files read at once: enough to keep every core busy, few enough that their
+// records, whole strings each until they join the list, stay a small part
+// of what a start holds.
+constexpr std::size_t readingBatch = 4096;
 
 // A status whose file the index may keep: a regular file, taken long enough
 // after its last change.
@@ -69,12 +75,12 @@ struct FolderCatalogue::Taken {
         const IndexView::Entry* kept = nullptr;  // the index answers for it
     };
     std::vector<File> files;
-    std::vector<Files::iterator> vanished;
+    std::vector<std::size_t> vanished;  // positions in files_, ascending
     std::shared_ptr<const IndexView> index;
 };
 
 FolderCatalogue::FolderCatalogue(Folder& folder, CatalogueSettings settings)
-    : folder_(folder), settings_(std::move(settings)), records_(std::make_shared<const std::vector<Record>>()) {}
+    : folder_(folder), settings_(std::move(settings)), records_(std::make_shared<const RecordList>()) {}
 
 Result<FirstLook> FolderCatalogue::firstLook() {
     const platform::FileTime now = folder_.now();
@@ -163,18 +169,18 @@ LookResult FolderCatalogue::look() {
     std::map<std::string, Waiting, std::less<>> waiting;
     const std::size_t sweep = looks_++ % sweepLooks;
     const std::hash<std::string> hash;
-    auto known = files_.begin();
+    std::size_t known = 0;  // position in files_
     for (std::string& name : listing->names) {
-        for (; known != files_.end() && known->first < name; ++known) taken.vanished.push_back(known);
-        const bool isKnown = known != files_.end() && known->first == name;
-        if (isKnown && !recentlyChanged(known->second.status.status(), now) && !waiting_.contains(name) &&
+        for (; known < files_.size() && nameOf(files_[known]) < name; ++known) taken.vanished.push_back(known);
+        const bool isKnown = known < files_.size() && nameOf(files_[known]) == name;
+        if (isKnown && !recentlyChanged(files_[known].status.status(), now) && !waiting_.contains(name) &&
             hash(name) % sweepLooks != sweep) {
             ++known;
             continue;
         }
         auto status = statusOf(folder_, name);
         if (isKnown) {
-            const bool same = known->second.status.status() == status;
+            const bool same = files_[known].status.status() == status;
             ++known;
             if (same) continue;
         }
@@ -187,7 +193,7 @@ LookResult FolderCatalogue::look() {
         else
             waiting.emplace(std::move(name), Waiting{status, since});
     }
-    for (; known != files_.end(); ++known) taken.vanished.push_back(known);
+    for (; known < files_.size(); ++known) taken.vanished.push_back(known);
     waiting_ = std::move(waiting);  // files gone since are forgotten
 
     LookResult result = takeIn(taken, now);
@@ -201,182 +207,156 @@ LookResult FolderCatalogue::look() {
 
 LookResult FolderCatalogue::takeIn(Taken& taken, platform::FileTime now) {
     LookResult result;
-    std::vector<std::string> toRead;
-    for (const Taken::File& file : taken.files)
-        if (!file.kept) toRead.push_back(file.name);
-    std::vector<Result<Record>> outcomes = folder_.read(toRead);
-    toRead = std::vector<std::string>();
-
-    // What leaves the ordered records (by position) and what joins them.
+    if (taken.files.empty() && taken.vanished.empty()) return result;
+    const RecordList& old = *records_;
+    // Made on the first change: a look that changes no record copies none.
+    std::optional<RecordList::Builder> builder;
+    const auto changing = [&]() -> RecordList::Builder& {
+        if (!builder) builder.emplace(old);
+        return *builder;
+    };
+    std::vector<bool> leftOld(old.slots());
+    const auto leave = [&](RecordList::Slot slot) {
+        leftOld[slot] = true;
+        changing().remove(slot);
+    };
     struct Joining {
         std::int64_t timestamp;
-        const std::string* file;
-        const IndexView::Entry* kept;
-        std::size_t read;
+        RecordList::Slot slot;
     };
-    std::vector<std::size_t> leaving;
     std::vector<Joining> joining;
-    joining.reserve(taken.files.size());
-    const auto recordAt = [this](const KnownFile& known, const std::string& name) -> std::optional<std::size_t> {
-        if (!known.hasRecord) return std::nullopt;
-        return positionOf(known.timestamp, &name);
-    };
-    const auto keepReason = [](KnownFile& known, std::string_view reason) {
-        if (!reason.empty()) known.keptReason = std::make_unique<const std::string>(reason);
-    };
-    const auto takeRecord = [](KnownFile& known, std::int64_t timestamp) {
-        known.timestamp = timestamp;
-        known.hasRecord = true;
+
+    // The files to read, read a batch at a time as the walk below reaches them.
+    std::vector<Result<Record>> outcomes;
+    std::size_t nextOutcome = 0;
+    std::size_t toReadFrom = 0;  // the first file in taken.files not asked for yet
+    const auto readNext = [&]() -> Result<Record>& {
+        if (nextOutcome == outcomes.size()) {
+            std::vector<std::string> names;
+            for (; toReadFrom < taken.files.size() && names.size() < readingBatch; ++toReadFrom)
+                if (!taken.files[toReadFrom].kept) names.push_back(taken.files[toReadFrom].name);
+            outcomes = folder_.read(names);
+            nextOutcome = 0;
+        }
+        return outcomes[nextOutcome++];
     };
 
-    std::size_t read = 0;
+    Files files;
+    files.reserve(files_.size() + taken.files.size());
+    std::size_t known = 0;  // position in files_
+    auto vanished = taken.vanished.begin();
+    // Passes the known files up to `name` (all with none): those that left
+    // are dropped, the others kept as they are.
+    const auto passKnownBefore = [&](const std::string* name) {
+        for (; known < files_.size() && (name == nullptr || nameOf(files_[known]) < *name); ++known) {
+            KnownFile& file = files_[known];
+            if (vanished == taken.vanished.end() || *vanished != known) {
+                files.push_back(std::move(file));
+                continue;
+            }
+            ++vanished;
+            if (file.trusted && file.worthKeeping()) indexStale_ = true;
+            if (file.hasRecord()) {
+                noteChange(old.view(file.slot), std::nullopt, result);
+                leave(file.slot);
+            }
+        }
+    };
+
     for (Taken::File& file : taken.files) {
+        passKnownBefore(&file.name);
+        KnownFile* was = known < files_.size() && nameOf(files_[known]) == file.name ? &files_[known++] : nullptr;
+
         KnownFile next;
         next.status = PackedFileStatus(file.status);
         next.trusted = trustedStatus(file.status, now);
-        const Record* after = nullptr;
-        std::size_t readAt = 0;
+        std::optional<RecordView> after;
+        std::string reason;  // kept when the file's content gives no record
+        Result<Record>* outcome = nullptr;
         if (file.kept) {
-            const IndexView::Glance glance = taken.index->glance(*file.kept);
-            if (glance.timestamp) {
-                takeRecord(next, *glance.timestamp);
-            } else {
-                keepReason(next, glance.skipReason);
-                addSkipLine(result.skipLines, file.name, glance.skipReason);
+            after = taken.index->recordOf(*file.kept);
+            if (!after) {
+                reason = taken.index->skipReason(*file.kept);
+                addSkipLine(result.skipLines, file.name, reason);
             }
         } else {
-            readAt = read++;
-            Result<Record>& outcome = outcomes[readAt];
-            if (outcome) {
-                if (file.status) outcome->audio.modifiedSeconds = file.status->modified.seconds;
-                takeRecord(next, outcome->Timestamp);
-                after = &*outcome;
+            outcome = &readNext();
+            if (*outcome) {
+                if (file.status) (*outcome)->audio.modifiedSeconds = file.status->modified.seconds;
+                after = (*outcome)->view();
             } else {
-                if (isNoMetadata(outcome.error())) keepReason(next, outcome.error().message);
-                addSkipLine(result.skipLines, file.name, outcome.error().message);
+                if (isNoMetadata(outcome->error())) reason = outcome->error().message;
+                addSkipLine(result.skipLines, file.name, outcome->error().message);
             }
-            if (next.trusted && next.worthKeeping()) indexStale_ = true;
+            if (next.trusted && (after || !reason.empty())) indexStale_ = true;
         }
 
-        auto known = files_.lower_bound(file.name);
-        if (known == files_.end() || known->first != file.name) {
-            known = files_.emplace_hint(known, std::move(file.name), std::move(next));
-        } else {
-            if (known->second.trusted && known->second.worthKeeping()) indexStale_ = true;
-            const std::optional<std::size_t> before = recordAt(known->second, known->first);
-            const Record* was = before ? &(*records_)[*before] : nullptr;
-            if (was != nullptr && after != nullptr && *was == *after) {
-                known->second = std::move(next);  // the same record: it keeps its place
-                continue;
-            }
-            if (before) leaving.push_back(*before);
-            // Only the kept audio differs (a file touched): the record is
-            // replaced, in the same place, and the page is told nothing.
-            if (was == nullptr || after == nullptr || !sameRecordMembers(*was, *after)) noteChange(was, after, result);
-            known->second = std::move(next);
-            if (known->second.hasRecord) joining.push_back({known->second.timestamp, &known->first, file.kept, readAt});
+        std::optional<RecordView> before;
+        if (was != nullptr) {
+            if (was->trusted && was->worthKeeping()) indexStale_ = true;
+            if (was->hasRecord()) before = old.view(was->slot);
+        }
+        if (before && after && *before == *after) {
+            next.slot = was->slot;  // the same record: it keeps its slot and its place
+            files.push_back(std::move(next));
             continue;
         }
-        noteChange(nullptr, after, result);
-        if (known->second.hasRecord) joining.push_back({known->second.timestamp, &known->first, file.kept, readAt});
+        if (before) leave(was->slot);
+        // Only the kept audio differs (a file touched): the record is
+        // replaced, and the page is told nothing.
+        if (!before || !after || !sameRecordMembers(*before, *after)) noteChange(before, after, result);
+        if (after) {
+            next.slot = changing().add(*after, file.name);
+            joining.push_back({after->Timestamp, next.slot});
+        } else {
+            next.unrecorded = std::make_unique<Unrecorded>(Unrecorded{std::move(file.name), std::move(reason)});
+        }
+        files.push_back(std::move(next));
     }
-    // Their names are keys of files_ now: the list goes before the records
-    // are made, when a start holds the most.
+    passKnownBefore(nullptr);
     taken.files = std::vector<Taken::File>();  // "= {}" would keep the memory
-    for (const Files::iterator& gone : taken.vanished) {
-        if (gone->second.trusted && gone->second.worthKeeping()) indexStale_ = true;
-        if (const auto before = recordAt(gone->second, gone->first)) {
-            leaving.push_back(*before);
-            noteChange(&(*records_)[*before], nullptr, result);
-        }
-    }
 
-    if (!leaving.empty() || !joining.empty()) {
-        // One merge of the old order, less what leaves, with what joins:
+    if (builder) {
+        // One merge of the old order, less what left, with what joins:
         // newest first, then byte order of the file names.
-        std::sort(leaving.begin(), leaving.end());
-        std::sort(joining.begin(), joining.end(), [](const Joining& a, const Joining& b) {
-            return a.timestamp != b.timestamp ? a.timestamp > b.timestamp : *a.file < *b.file;
+        std::sort(joining.begin(), joining.end(), [&](const Joining& a, const Joining& b) {
+            return a.timestamp != b.timestamp ? a.timestamp > b.timestamp : builder->file(a.slot) < builder->file(b.slot);
         });
-        const std::vector<Record>& old = *records_;
-        const std::size_t size = old.size() - leaving.size() + joining.size();
-        // Where each record comes from: below old.size() an old position,
-        // above it a joining one.
-        std::vector<std::size_t> from;
-        platform::reserveLarge(from, size);
-        std::vector<const std::string*> files;
-        platform::reserveLarge(files, size);
-        auto leaves = leaving.begin();
+        std::vector<RecordList::Slot> order;
+        platform::reserveLarge(order, old.size() + joining.size());
         auto joins = joining.begin();
-        for (std::size_t i = 0; i <= old.size(); ++i) {
-            const bool end = i == old.size();
-            if (!end && leaves != leaving.end() && *leaves == i) {
-                ++leaves;
-                continue;
-            }
-            for (; joins != joining.end(); ++joins) {
-                if (!end && (joins->timestamp < old[i].Timestamp ||
-                             (joins->timestamp == old[i].Timestamp && !(*joins->file < *recordFiles_[i]))))
-                    break;
-                from.push_back(old.size() + static_cast<std::size_t>(joins - joining.begin()));
-                files.push_back(joins->file);
-            }
-            if (end) break;
-            from.push_back(i);
-            files.push_back(recordFiles_[i]);
+        for (std::size_t i = 0; i < old.size(); ++i) {
+            const RecordList::Slot slot = old.slotAt(i);
+            if (leftOld[slot]) continue;
+            const std::int64_t timestamp = old.timestamp(slot);
+            for (; joins != joining.end() &&
+                   (joins->timestamp > timestamp ||
+                    (joins->timestamp == timestamp && builder->file(joins->slot) < old.file(slot)));
+                 ++joins)
+                order.push_back(joins->slot);
+            order.push_back(slot);
         }
-
-        // Each record made once, in its final place: a kept one straight from
-        // the index's bytes. Most of the time goes to the memory of the
-        // records' texts, which the cores take side by side, each a run of
-        // neighbouring records.
-        auto next = std::make_shared<std::vector<Record>>();
-        platform::reserveLarge(*next, size);
-        next->resize(size);
-        constexpr std::size_t run = 512;
-        forEachOnAllCores((size + run - 1) / run, [&](std::size_t part) {
-            const std::size_t end = std::min(size, (part + 1) * run);
-            for (std::size_t i = part * run; i < end; ++i) {
-                if (from[i] < old.size()) {
-                    (*next)[i] = old[from[i]];
-                    continue;
-                }
-                const Joining& join = joining[from[i] - old.size()];
-                (*next)[i] = join.kept ? *taken.index->outcome(*join.kept) : std::move(*outcomes[join.read]);
-            }
-        });
-        records_ = std::move(next);
-        recordFiles_ = std::move(files);
+        for (; joins != joining.end(); ++joins) order.push_back(joins->slot);
+        records_ = std::make_shared<const RecordList>(builder->finish(std::move(order)));
     }
-    for (const Files::iterator& gone : taken.vanished) files_.erase(gone);
+    files_ = std::move(files);
     return result;
-}
-
-std::size_t FolderCatalogue::positionOf(std::int64_t timestamp, const std::string* name) const {
-    const std::vector<Record>& records = *records_;
-    std::size_t low = 0;
-    std::size_t high = records.size();
-    while (low < high) {
-        const std::size_t middle = low + (high - low) / 2;
-        const std::int64_t at = records[middle].Timestamp;
-        if (at > timestamp || (at == timestamp && *recordFiles_[middle] < *name)) low = middle + 1;
-        else high = middle;
-    }
-    return low;
 }
 
 std::vector<IndexEntryRef> FolderCatalogue::indexEntries() const {
     std::vector<IndexEntryRef> entries;
     platform::reserveLarge(entries, files_.size() + otherEntries_.size());
-    for (const auto& [name, known] : files_) {
+    for (const KnownFile& known : files_) {
         if (!known.trusted || !known.worthKeeping()) continue;
-        IndexEntryRef entry{name, *known.status.status(), nullptr, known.keptReason ? *known.keptReason : std::string_view()};
-        if (known.hasRecord) entry.record = &(*records_)[positionOf(known.timestamp, &name)];
+        IndexEntryRef entry{nameOf(known), *known.status.status(), std::nullopt, {}};
+        if (known.hasRecord()) entry.record = records_->view(known.slot);
+        else entry.skipReason = known.unrecorded->reason;
         entries.push_back(entry);
     }
     if (!otherEntries_.empty()) {
         for (const IndexEntry& other : otherEntries_)
-            entries.push_back({other.name, other.status, other.record ? &*other.record : nullptr, other.skipReason});
+            entries.push_back({other.name, other.status,
+                               other.record ? std::optional(other.record->view()) : std::nullopt, other.skipReason});
         std::sort(entries.begin(), entries.end(),
                   [](const IndexEntryRef& a, const IndexEntryRef& b) { return a.name < b.name; });
     }

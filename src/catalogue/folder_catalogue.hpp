@@ -20,13 +20,14 @@
 #include "catalogue/folder.hpp"
 #include "catalogue/index_file.hpp"
 #include "catalogue/packed_file_status.hpp"
+#include "catalogue/record_list.hpp"
 #include "common/command_line.hpp"
 
 namespace quellin {
 
 // Records newest first, shared by the catalogue and what serves them; a list
 // once made never changes.
-using SharedRecords = std::shared_ptr<const std::vector<Record>>;
+using SharedRecords = std::shared_ptr<const RecordList>;
 
 // A record that came, went or changed, by its Filename.
 struct RecordChange {
@@ -82,30 +83,35 @@ public:
     std::size_t knownFiles() const { return files_.size(); }
 
 private:
-    // Kept for every file found, so kept small: the few files that yield no
-    // record for a reason of their content hold that reason on the heap.
+    // Kept for every file found, so kept small: a file with a record is
+    // known by its record's slot, whose row holds its name; the few without
+    // one hold their name, and the reason when it is their content's doing,
+    // on the heap.
+    struct Unrecorded {
+        std::string name;
+        std::string reason;  // empty: a failure to read, which is not kept
+    };
     struct KnownFile {
         PackedFileStatus status;  // empty when it could not be taken
-        std::int64_t timestamp = 0;  // its record's, when hasRecord
-        std::unique_ptr<const std::string> keptReason;  // why it yields none, when that is its content's doing
-        bool hasRecord = false;
+        std::unique_ptr<Unrecorded> unrecorded;  // when it yields no record
+        RecordList::Slot slot = RecordList::noSlot;  // its record's in records_
         bool trusted = false;  // its status was taken long enough after its last change
 
-        std::optional<std::int64_t> recordTimestamp() const {
-            return hasRecord ? std::optional<std::int64_t>(timestamp) : std::nullopt;
-        }
+        bool hasRecord() const { return slot != RecordList::noSlot; }
         // Whether the index keeps an entry for it.
-        bool worthKeeping() const { return hasRecord || keptReason; }
+        bool worthKeeping() const { return hasRecord() || !unrecorded->reason.empty(); }
     };
-    using Files = std::map<std::string, KnownFile, std::less<>>;
+    using Files = std::vector<KnownFile>;  // byte order of name
     struct Waiting {
         std::optional<platform::FileStatus> status;
         platform::FileTime since;  // when the folder's clock first saw this status
     };
     struct Taken;  // the files one look takes in, and what left
 
+    std::string_view nameOf(const KnownFile& file) const {
+        return file.hasRecord() ? records_->file(file.slot) : std::string_view(file.unrecorded->name);
+    }
     LookResult takeIn(Taken& taken, platform::FileTime now);
-    std::size_t positionOf(std::int64_t timestamp, const std::string* name) const;
     // Views of the records and states kept: valid until the next look.
     std::vector<IndexEntryRef> indexEntries() const;
     Result<void> saveIndex();
@@ -114,7 +120,6 @@ private:
     CatalogueSettings settings_;
     Files files_;
     SharedRecords records_;
-    std::vector<const std::string*> recordFiles_;  // the file of each record: a key of files_
     std::map<std::string, Waiting, std::less<>> waiting_;  // new or changed files, not settled yet
     std::vector<IndexEntry> otherEntries_;  // sub-folders' entries that a top-only run keeps
     bool indexStale_ = false;

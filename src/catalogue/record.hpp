@@ -23,6 +23,8 @@ struct KeptAudio {
     bool operator==(const KeptAudio&) const = default;
 };
 
+struct RecordView;
+
 struct Record {
     std::int64_t Timestamp = 0;  // start time, epoch seconds; 0 when the file gave none
     std::string Date;
@@ -38,7 +40,37 @@ struct Record {
     KeptAudio audio;  // not a member of the JSON object or the columns
 
     bool operator==(const Record&) const = default;
+    RecordView view() const;
 };
+
+// A record as the lists keep it: the same members, its texts views into the
+// list (or into the Record it was taken from), so a list of half a million
+// calls is a few compact blocks rather than millions of strings.
+struct RecordView {
+    std::int64_t Timestamp = 0;
+    std::string_view Date;
+    std::string_view Time;
+    std::string_view Channel;
+    std::string_view Filename;
+    std::string_view CallerNumber;
+    std::string_view CalledNumber;
+    std::string_view CallType;
+    std::string_view Dir;
+    std::int64_t Size = 0;
+    std::int64_t Duration = 0;
+    KeptAudio audio;
+
+    bool operator==(const RecordView&) const = default;
+    Record record() const {
+        return {Timestamp, std::string(Date), std::string(Time), std::string(Channel), std::string(Filename),
+                std::string(CallerNumber), std::string(CalledNumber), std::string(CallType), std::string(Dir),
+                Size, Duration, audio};
+    }
+};
+
+inline RecordView Record::view() const {
+    return {Timestamp, Date, Time, Channel, Filename, CallerNumber, CalledNumber, CallType, Dir, Size, Duration, audio};
+}
 
 // Whether a record's JSON object leaves a member out when it is "" or 0.
 enum class WhenEmpty { Written, LeftOut };
@@ -47,28 +79,28 @@ template <class T>
 struct RecordMember {
     using Type = T;
     std::string_view name;  // in JSON, in the columns and in the page
-    T Record::*of;
+    T RecordView::*of;
     WhenEmpty whenEmpty = WhenEmpty::Written;
 };
 
 // Whether a RecordMember (or a reference to one) is a text member.
 template <class Member>
-inline constexpr bool isTextMember = std::is_same_v<typename std::remove_cvref_t<Member>::Type, std::string>;
+inline constexpr bool isTextMember = std::is_same_v<typename std::remove_cvref_t<Member>::Type, std::string_view>;
 
 // Every member once, in the order of the JSON object, the columns and the
 // index. The page's recordsFromColumns is checked against this list by a test.
 inline constexpr std::tuple recordMembers{
-    RecordMember<std::int64_t>{"Timestamp", &Record::Timestamp},
-    RecordMember<std::string>{"Date", &Record::Date},
-    RecordMember<std::string>{"Time", &Record::Time},
-    RecordMember<std::string>{"Channel", &Record::Channel},
-    RecordMember<std::string>{"Filename", &Record::Filename},
-    RecordMember<std::string>{"CallerNumber", &Record::CallerNumber, WhenEmpty::LeftOut},
-    RecordMember<std::string>{"CalledNumber", &Record::CalledNumber, WhenEmpty::LeftOut},
-    RecordMember<std::string>{"CallType", &Record::CallType, WhenEmpty::LeftOut},
-    RecordMember<std::string>{"Dir", &Record::Dir},
-    RecordMember<std::int64_t>{"Size", &Record::Size},
-    RecordMember<std::int64_t>{"Duration", &Record::Duration, WhenEmpty::LeftOut},
+    RecordMember<std::int64_t>{"Timestamp", &RecordView::Timestamp},
+    RecordMember<std::string_view>{"Date", &RecordView::Date},
+    RecordMember<std::string_view>{"Time", &RecordView::Time},
+    RecordMember<std::string_view>{"Channel", &RecordView::Channel},
+    RecordMember<std::string_view>{"Filename", &RecordView::Filename},
+    RecordMember<std::string_view>{"CallerNumber", &RecordView::CallerNumber, WhenEmpty::LeftOut},
+    RecordMember<std::string_view>{"CalledNumber", &RecordView::CalledNumber, WhenEmpty::LeftOut},
+    RecordMember<std::string_view>{"CallType", &RecordView::CallType, WhenEmpty::LeftOut},
+    RecordMember<std::string_view>{"Dir", &RecordView::Dir},
+    RecordMember<std::int64_t>{"Size", &RecordView::Size},
+    RecordMember<std::int64_t>{"Duration", &RecordView::Duration, WhenEmpty::LeftOut},
 };
 
 // Calls visit(member) for each member in order; `member` is a
@@ -82,7 +114,7 @@ constexpr void forEachRecordMember(Visit&& visit) {
 
 // Whether two records are the same in every listed member: the same call to
 // the page, whatever audio each keeps.
-inline bool sameRecordMembers(const Record& a, const Record& b) {
+inline bool sameRecordMembers(const RecordView& a, const RecordView& b) {
     bool same = true;
     forEachRecordMember([&](const auto& member) { same = same && a.*member.of == b.*member.of; });
     return same;
@@ -91,7 +123,7 @@ inline bool sameRecordMembers(const Record& a, const Record& b) {
 // A member added to Record but not to the list makes the sizes differ.
 static_assert(std::apply([](const auto&... member) {
                   return (sizeof(typename std::remove_cvref_t<decltype(member)>::Type) + ...);
-              }, recordMembers) + sizeof(KeptAudio) == sizeof(Record),
-              "every member of Record but its audio is in recordMembers");
+              }, recordMembers) + sizeof(KeptAudio) == sizeof(RecordView),
+              "every member of RecordView but its audio is in recordMembers");
 
 }  // namespace quellin

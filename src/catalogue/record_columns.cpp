@@ -10,8 +10,8 @@
 namespace quellin {
 namespace {
 
-void appendIntegers(std::string& out, std::string_view name, std::span<const Record> records,
-                    std::int64_t Record::*member) {
+void appendIntegers(std::string& out, std::string_view name, const RecordList& records,
+                    std::int64_t RecordView::*member) {
     out += ",\"";
     out += name;
     out += "\":[";
@@ -24,8 +24,8 @@ void appendIntegers(std::string& out, std::string_view name, std::span<const Rec
 
 // A text column: listed once per distinct value when values repeat enough to
 // make the indexes shorter than the texts, else one string per record.
-void appendTexts(std::string& out, std::string_view name, std::span<const Record> records,
-                 std::string Record::*member) {
+void appendTexts(std::string& out, std::string_view name, const RecordList& records,
+                 std::string_view RecordView::*member) {
     out += ",\"";
     out += name;
     out += "\":";
@@ -34,8 +34,8 @@ void appendTexts(std::string& out, std::string_view name, std::span<const Record
     std::vector<std::size_t> at;
     at.reserve(records.size());
     std::size_t textBytes = 0;
-    for (const Record& record : records) {
-        const std::string& text = record.*member;
+    for (const RecordView record : records) {
+        const std::string_view text = record.*member;
         textBytes += text.size() + 3;
         const auto [found, added] = indexOf.try_emplace(text, distinct.size());
         if (added) distinct.push_back(text);
@@ -70,7 +70,7 @@ void appendTexts(std::string& out, std::string_view name, std::span<const Record
 
 }  // namespace
 
-std::string encodeRecordColumns(std::span<const Record> records, std::uint64_t version) {
+std::string encodeRecordColumns(const RecordList& records, std::uint64_t version) {
     std::string out;
     platform::reserveLarge(out, 128 + encodedSizeHint(records, JsonLayout::Compact) / 2);
     out += "{\"version\":";

@@ -16,10 +16,10 @@
 #include <span>
 #include <string>
 
-#include "catalogue/record.hpp"
+#include "catalogue/record_list.hpp"
 
 namespace quellin {
 
-std::string encodeRecordColumns(std::span<const Record> records, std::uint64_t version);
+std::string encodeRecordColumns(const RecordList& records, std::uint64_t version);
 
 }  // namespace quellin

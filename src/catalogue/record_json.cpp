@@ -1,5 +1,6 @@
 #include "catalogue/record_json.hpp"
 
+#include <algorithm>
 #include <charconv>
 #include <iterator>
 #include <string_view>
@@ -110,7 +111,7 @@ private:
     bool first_ = true;
 };
 
-void appendRecord(std::string& out, const Record& record, JsonLayout layout) {
+void appendRecord(std::string& out, const RecordView& record, JsonLayout layout) {
     ObjectWriter object(out, layout);
     object.begin();
     forEachRecordMember([&](const auto& member) {
@@ -124,13 +125,30 @@ void appendRecord(std::string& out, const Record& record, JsonLayout layout) {
     object.end();
 }
 
+// The first `count` of `records`, a RecordList or a span of views.
+template <class Records>
+void appendRecordsOf(std::string& out, const Records& records, std::size_t count, JsonLayout layout) {
+    if (count == 0) {
+        out += "[]";
+        return;
+    }
+    out += '[';
+    for (std::size_t i = 0; i < count; ++i) {
+        if (i > 0) out += ',';
+        if (layout == JsonLayout::Indented) out += "\n    ";
+        appendRecord(out, records[i], layout);
+    }
+    if (layout == JsonLayout::Indented) out += '\n';
+    out += ']';
+}
+
 }  // namespace
 
-std::size_t encodedSizeHint(std::span<const Record> records, JsonLayout layout) {
+std::size_t encodedSizeHint(const RecordList& records, JsonLayout layout) {
     // Member names, punctuation and numbers take about this much per record.
     const std::size_t framing = layout == JsonLayout::Compact ? 170 : 290;
     std::size_t size = 2;
-    for (const Record& record : records) {
+    for (const RecordView record : records) {
         size += framing;
         forEachRecordMember([&](const auto& member) {
             if constexpr (isTextMember<decltype(member)>) size += (record.*member.of).size();
@@ -139,26 +157,23 @@ std::size_t encodedSizeHint(std::span<const Record> records, JsonLayout layout) 
     return size;
 }
 
-std::string encodeRecords(std::span<const Record> records, JsonLayout layout) {
+std::string encodeRecords(const RecordList& records, JsonLayout layout) {
     std::string out;
     out.reserve(encodedSizeHint(records, layout));
     appendRecords(out, records, layout);
     return out;
 }
 
-void appendRecords(std::string& out, std::span<const Record> records, JsonLayout layout) {
-    if (records.empty()) {
-        out += "[]";
-        return;
-    }
-    out += '[';
-    for (std::size_t i = 0; i < records.size(); ++i) {
-        if (i > 0) out += ',';
-        if (layout == JsonLayout::Indented) out += "\n    ";
-        appendRecord(out, records[i], layout);
-    }
-    if (layout == JsonLayout::Indented) out += '\n';
-    out += ']';
+void appendRecords(std::string& out, const RecordList& records, JsonLayout layout) {
+    appendRecordsOf(out, records, records.size(), layout);
+}
+
+void appendRecords(std::string& out, const RecordList& records, std::size_t count, JsonLayout layout) {
+    appendRecordsOf(out, records, std::min(count, records.size()), layout);
+}
+
+void appendRecords(std::string& out, std::span<const RecordView> records, JsonLayout layout) {
+    appendRecordsOf(out, records, records.size(), layout);
 }
 
 std::string encodeJsonString(std::string_view text) {

@@ -5,18 +5,21 @@
 #include <string>
 #include <string_view>
 
-#include "catalogue/record.hpp"
+#include "catalogue/record_list.hpp"
 
 namespace quellin {
 
 enum class JsonLayout { Compact, Indented };
 
-std::string encodeRecords(std::span<const Record> records, JsonLayout layout);
+std::string encodeRecords(const RecordList& records, JsonLayout layout);
 // The same text at the end of `out`, for a caller that builds a larger text
-// around it without a second copy.
-void appendRecords(std::string& out, std::span<const Record> records, JsonLayout layout);
+// around it without a second copy: of the whole list, its first `count`
+// records, or of a few records picked from it.
+void appendRecords(std::string& out, const RecordList& records, JsonLayout layout);
+void appendRecords(std::string& out, const RecordList& records, std::size_t count, JsonLayout layout);
+void appendRecords(std::string& out, std::span<const RecordView> records, JsonLayout layout);
 // About the size of encodeRecords(records, layout), for reserving its room.
-std::size_t encodedSizeHint(std::span<const Record> records, JsonLayout layout);
+std::size_t encodedSizeHint(const RecordList& records, JsonLayout layout);
 
 // One JSON string, escaped as the record members are.
 std::string encodeJsonString(std::string_view text);

@@ -36,19 +36,18 @@ void appendCell(std::string& out, std::string_view text, bool first) {
 
 }  // namespace
 
-std::string recordsCsv(std::span<const Record* const> records, const NoteOf& noteOf) {
+std::string recordsCsv(std::span<const RecordView> records, const NoteOf& noteOf) {
     bool withNotes = false;
-    for (const Record* record : records) withNotes = withNotes || noteOf(record->Filename) != nullptr;
+    for (const RecordView& record : records) withNotes = withNotes || noteOf(record.Filename) != nullptr;
     std::string out = "\xEF\xBB\xBF";
     for (std::size_t i = 0; i < header.size(); ++i) appendCell(out, header[i], i == 0);
     if (withNotes)
         for (std::string_view cell : noteHeader) appendCell(out, cell, false);
-    for (const Record* record : records) {
-        const Record& r = *record;
+    for (const RecordView& r : records) {
         out += "\r\n";
         appendCell(out, r.Filename, true);
-        for (const std::string* text : {&r.CallerNumber, &r.CalledNumber, &r.Channel, &r.Dir, &r.Date, &r.Time})
-            appendCell(out, *text, false);
+        for (const std::string_view text : {r.CallerNumber, r.CalledNumber, r.Channel, r.Dir, r.Date, r.Time})
+            appendCell(out, text, false);
         appendCell(out, r.Duration != 0 ? std::to_string(r.Duration) : "", false);
         appendCell(out, std::to_string(r.Size), false);
         if (withNotes) {

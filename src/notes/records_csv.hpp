@@ -14,8 +14,8 @@
 namespace quellin::notes {
 
 // The note of a record's file, or null when it has none.
-using NoteOf = std::function<const Note*(const std::string& filename)>;
+using NoteOf = std::function<const Note*(std::string_view filename)>;
 
-std::string recordsCsv(std::span<const Record* const> records, const NoteOf& noteOf);
+std::string recordsCsv(std::span<const RecordView> records, const NoteOf& noteOf);
 
 }  // namespace quellin::notes

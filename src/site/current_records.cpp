@@ -46,7 +46,7 @@ RecordsSnapshot::RecordsSnapshot(std::uint64_t version, std::string todayJalali,
 
 std::optional<std::size_t> RecordsSnapshot::positionOf(std::string_view filename) const {
     // Made on the first look-up, after the start rather than before it.
-    const std::vector<Record>& records = *records_;
+    const RecordList& records = *records_;
     makeOnce(byFilenameOnce_, [this, &records] {
         byFilename_.reserve(records.size());
         for (std::size_t i = 0; i < records.size(); ++i)
@@ -75,10 +75,7 @@ const std::string& RecordsSnapshot::pageData() const {
 
 std::string RecordsSnapshot::recordsJSON() const { return encodeRecords(*records_, JsonLayout::Indented); }
 
-const std::string& RecordsSnapshot::recordColumns() const {
-    makeOnce(columnsOnce_, [this] { columns_ = encodeRecordColumns(*records_, version_); });
-    return columns_;
-}
+std::string RecordsSnapshot::recordColumns() const { return encodeRecordColumns(*records_, version_); }
 
 CurrentRecords::CurrentRecords(SharedRecords records, std::string todayJalali, std::uint64_t firstVersion)
     : current_(std::make_shared<const RecordsSnapshot>(firstVersion, std::move(todayJalali), std::move(records))) {}
@@ -143,10 +140,12 @@ std::string CurrentRecords::changesSince(std::optional<std::uint64_t> since) con
     std::sort(changed.begin(), changed.end());
     std::sort(removed.begin(), removed.end());
     const auto recordsAt = [&](const std::vector<std::size_t>& positions) {
-        std::vector<Record> records;
+        std::vector<RecordView> records;
         records.reserve(positions.size());
         for (const std::size_t position : positions) records.push_back(snapshot->records()[position]);
-        return encodeRecords(records, JsonLayout::Compact);
+        std::string json;
+        appendRecords(json, records, JsonLayout::Compact);
+        return json;
     };
     std::string body = versionMember(snapshot->version()) + ",\"today\":" + encodeJsonString(snapshot->todayJalali()) +
                        ",\"added\":" + recordsAt(added) + ",\"changed\":" + recordsAt(changed) + ",\"removed\":[";

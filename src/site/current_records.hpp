@@ -27,19 +27,19 @@ public:
 
     std::uint64_t version() const { return version_; }
     const std::string& todayJalali() const { return todayJalali_; }
-    std::span<const Record> records() const { return *records_; }
+    const RecordList& records() const { return *records_; }
     // Position in records() of the record with this non-empty Filename.
     std::optional<std::size_t> positionOf(std::string_view filename) const;
     // The listed names of these records that are not the files' own, made on
     // first use, so a recording added while serving plays by its listed name.
     const RealNames& realNames() const;
 
-    // The page's first data (page_data.hpp) and the columns the page
-    // fetches, each made on first use only and kept.
+    // The page's first data (page_data.hpp), made on first use and kept.
     const std::string& pageData() const;
-    const std::string& recordColumns() const;
-    // The indented JSON, made for each request: it is asked for rarely, and
-    // kept it would be the largest copy of the records.
+    // The columns the page fetches and the indented JSON, made for each
+    // request: kept, either would be a second copy of the records, larger
+    // than the list itself, for an answer a page asks for once.
+    std::string recordColumns() const;
     std::string recordsJSON() const;
 
 private:
@@ -53,18 +53,15 @@ private:
     mutable std::once_flag realNamesOnce_;
     mutable RealNames realNames_;
     mutable std::once_flag pageDataOnce_;
-    mutable std::once_flag columnsOnce_;
     mutable std::string pageData_;
-    mutable std::string columns_;
 };
 
 class CurrentRecords {
 public:
     // The start-up list; versions count on from `firstVersion`.
     CurrentRecords(SharedRecords records, std::string todayJalali, std::uint64_t firstVersion);
-    CurrentRecords(std::vector<Record> records, std::string todayJalali, std::uint64_t firstVersion)
-        : CurrentRecords(std::make_shared<const std::vector<Record>>(std::move(records)), std::move(todayJalali),
-                         firstVersion) {}
+    CurrentRecords(const std::vector<Record>& records, std::string todayJalali, std::uint64_t firstVersion)
+        : CurrentRecords(std::make_shared<const RecordList>(records), std::move(todayJalali), firstVersion) {}
 
     std::shared_ptr<const RecordsSnapshot> current() const;
 
@@ -73,10 +70,9 @@ public:
     // change concerns a record without a Filename, which only a whole new
     // list can tell the page about.
     void publish(SharedRecords records, std::string todayJalali, std::vector<RecordChange> changes, bool unnamed);
-    void publish(std::vector<Record> records, std::string todayJalali, std::vector<RecordChange> changes,
+    void publish(const std::vector<Record>& records, std::string todayJalali, std::vector<RecordChange> changes,
                  bool unnamed) {
-        publish(std::make_shared<const std::vector<Record>>(std::move(records)), std::move(todayJalali),
-                std::move(changes), unnamed);
+        publish(std::make_shared<const RecordList>(records), std::move(todayJalali), std::move(changes), unnamed);
     }
 
     // The body of /api/changes for a client that holds version `since`.

@@ -5,7 +5,7 @@
 
 namespace quellin::site {
 
-std::string encodePageData(std::span<const Record> records, std::string_view todayJalali, std::uint64_t recordsVersion) {
+std::string encodePageData(const RecordList& records, std::string_view todayJalali, std::uint64_t recordsVersion) {
     const std::string version = std::to_string(recordsVersion);
     return "{\"today\":" + encodeJsonString(todayJalali) + ",\"version\":\"" + version +
            "\",\"dashboard\":" + encodeDashboardFigures(records, recordsVersion) + "}";

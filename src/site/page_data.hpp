@@ -9,10 +9,10 @@
 #include <string>
 #include <string_view>
 
-#include "catalogue/record.hpp"
+#include "catalogue/record_list.hpp"
 
 namespace quellin::site {
 
-std::string encodePageData(std::span<const Record> records, std::string_view todayJalali, std::uint64_t recordsVersion);
+std::string encodePageData(const RecordList& records, std::string_view todayJalali, std::uint64_t recordsVersion);
 
 }  // namespace quellin::site

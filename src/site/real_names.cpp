@@ -21,13 +21,13 @@ std::string asListedName(std::string_view name) {
     return listed;
 }
 
-RealNames realNamesOf(std::span<const Record> records) {
+RealNames realNamesOf(const RecordList& records) {
     RealNames names;
     std::unordered_set<std::string> shared;
-    for (const Record& record : records) {
+    for (const RecordView record : records) {
         std::string listed = asListedName(record.Filename);
         if (listed == record.Filename || shared.contains(listed)) continue;
-        auto [entry, added] = names.try_emplace(listed, record.Filename);
+        auto [entry, added] = names.try_emplace(listed, std::string(record.Filename));
         if (!added && entry->second != record.Filename) {
             names.erase(entry);
             shared.insert(std::move(listed));

@@ -8,7 +8,7 @@
 #include <string_view>
 #include <unordered_map>
 
-#include "catalogue/record.hpp"
+#include "catalogue/record_list.hpp"
 
 namespace quellin::site {
 
@@ -20,6 +20,6 @@ std::string asListedName(std::string_view name);
 // differs from its listed form. A listed form that several real names share
 // is left out: serving one of them could play the wrong call.
 using RealNames = std::unordered_map<std::string, std::string>;
-RealNames realNamesOf(std::span<const Record> records);
+RealNames realNamesOf(const RecordList& records);
 
 }  // namespace quellin::site

@@ -21,7 +21,7 @@ std::optional<audio::AudioFormat> audioFormatOf(const OpenedFile& opened) {
     return *format;
 }
 
-std::optional<audio::AudioFormat> audioFormatOf(const OpenedFile& opened, const Record& listed) {
+std::optional<audio::AudioFormat> audioFormatOf(const OpenedFile& opened, const RecordView& listed) {
     if (opened.file.size() == listed.Size && opened.file.modifiedSeconds() == listed.audio.modifiedSeconds)
         return audio::unpackFormat(listed.audio.format);
     return audioFormatOf(opened);

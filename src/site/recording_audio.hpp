@@ -17,7 +17,7 @@ std::optional<audio::AudioFormat> audioFormatOf(const OpenedFile& opened);
 // The format kept with `listed` (the record of the opened file) while the
 // file has the size and modification time it had when the record was made;
 // else the one its head gives.
-std::optional<audio::AudioFormat> audioFormatOf(const OpenedFile& opened, const Record& listed);
+std::optional<audio::AudioFormat> audioFormatOf(const OpenedFile& opened, const RecordView& listed);
 
 // Whether this system's decoder opens the recording, as "/play/" would.
 bool decoderTakes(const OpenedFile& opened);

@@ -214,10 +214,10 @@ http::Response handleRequest(const Site& site, const server::RequestHead& reques
                 response.body.emplace_back(site.records->current()->recordsJSON());  // made for this answer
                 return unstored(std::move(response));
             } else if constexpr (std::is_same_v<Chosen, route::RecordColumns>) {
-                auto snapshot = site.records->current();
-                http::Response response = unstored(prepared("application/json; charset=utf-8", snapshot->recordColumns()));
-                response.keepAlive = std::move(snapshot);
-                return response;
+                http::Response response;
+                response.add("Content-Type", "application/json; charset=utf-8");
+                response.body.emplace_back(site.records->current()->recordColumns());  // made for this answer
+                return unstored(std::move(response));
             } else if constexpr (std::is_same_v<Chosen, route::Changes>) {
                 return changesResponse(*site.records, target->hasQuery ? target->query : "", site.notes.get(),
                                        site.notesFolder);

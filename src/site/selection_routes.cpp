@@ -1,5 +1,6 @@
 #include "site/selection_routes.hpp"
 
+#include <map>
 #include <unordered_map>
 #include <unordered_set>
 
@@ -82,18 +83,18 @@ std::expected<std::vector<ArchiveMember>, http::Response> membersOf(const Select
 }
 
 std::string selectionCsv(const Site& site, const Selection& selection, const RecordsSnapshot& listed) {
-    std::vector<const Record*> records;
+    std::vector<RecordView> records;
     records.reserve(selection.names.size());
     for (const std::string& name : selection.names) {
-        if (auto at = listed.positionOf(name)) records.push_back(&listed.records()[*at]);
+        if (auto at = listed.positionOf(name)) records.push_back(listed.records()[*at]);
     }
-    std::unordered_map<std::string, notes::Note> notes;
+    std::map<std::string, notes::Note, std::less<>> notes;
     if (site.notes) {
         if (auto all = site.notes->notesOf(site.notesFolder)) {
             for (notes::NamedNote& named : *all) notes.emplace(std::move(named.filename), std::move(named.note));
         }
     }
-    return notes::recordsCsv(records, [&](const std::string& filename) -> const notes::Note* {
+    return notes::recordsCsv(records, [&](std::string_view filename) -> const notes::Note* {
         auto found = notes.find(filename);
         return found == notes.end() ? nullptr : &found->second;
     });

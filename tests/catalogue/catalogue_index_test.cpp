@@ -59,7 +59,7 @@ TEST(CatalogueIndexFormat, WhatIsWrittenComesBack) {
     EXPECT_EQ(*decoded, index);
 
     // Read in place: the entries keep their names and order, and each
-    // outcome, whole or glanced at, is what was written.
+    // outcome, whole or as views, is what was written.
     const auto view = IndexView::parse(encodeIndex(index));
     ASSERT_TRUE(view.has_value());
     EXPECT_EQ(view->folder(), index.folder);
@@ -70,14 +70,14 @@ TEST(CatalogueIndexFormat, WhatIsWrittenComesBack) {
         EXPECT_EQ(found.name, entry.name);
         EXPECT_EQ(view->status(found), entry.status);
         const Result<Record> outcome = view->outcome(found);
-        const IndexView::Glance glance = view->glance(found);
+        const std::optional<RecordView> record = view->recordOf(found);
         if (entry.record) {
             EXPECT_EQ(outcome, *entry.record);
-            EXPECT_EQ(glance.timestamp, entry.record->Timestamp);
+            EXPECT_EQ(record, entry.record->view());
         } else {
             EXPECT_EQ(outcome.error().message, entry.skipReason);
-            EXPECT_EQ(glance.timestamp, std::nullopt);
-            EXPECT_EQ(glance.skipReason, entry.skipReason);
+            EXPECT_EQ(record, std::nullopt);
+            EXPECT_EQ(view->skipReason(found), entry.skipReason);
         }
     }
 

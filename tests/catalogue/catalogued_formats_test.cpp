@@ -80,17 +80,17 @@ protected:
     // Every record's kept format is the file's own, and its time the file's.
     void expectFormatsOfTheFiles(const FolderCatalogue& catalogue) {
         ASSERT_EQ(catalogue.records()->size(), expected_.size());
-        for (const Record& record : *catalogue.records()) {
+        for (const RecordView record : *catalogue.records()) {
             SCOPED_TRACE(record.Filename);
             const auto kept = audio::unpackFormat(record.audio.format);
-            const auto& file = expected_.at(record.Filename);
+            const auto& file = expected_.at(std::string(record.Filename));
             ASSERT_EQ(kept.has_value(), file.has_value());
             if (file) {
                 EXPECT_EQ(audio::packFormat(*kept), audio::packFormat(*file));
                 EXPECT_EQ(kept->coding, file->coding);
                 EXPECT_EQ(kept->frames, file->frames);
             }
-            const auto status = platform::fileStatus("calls/" + record.Filename);
+            const auto status = platform::fileStatus("calls/" + std::string(record.Filename));
             ASSERT_TRUE(status.has_value());
             EXPECT_EQ(record.audio.modifiedSeconds, status->modified.seconds);
         }

@@ -19,7 +19,7 @@ std::string call(const std::string& number, int day) {
 
 std::vector<std::string> filenames(const FolderCatalogue& catalogue) {
     std::vector<std::string> names;
-    for (const Record& record : *catalogue.records()) names.push_back(record.Filename);
+    for (const RecordView record : *catalogue.records()) names.emplace_back(record.Filename);
     return names;
 }
 
@@ -129,7 +129,7 @@ TEST(FolderCatalogue, TheOrderKeptAcrossChangesIsTheOrderOfAFreshStart) {
     FolderCatalogue catalogue(folder, settling(0));
     ASSERT_TRUE(catalogue.firstLook());
     for (int round = 0; round < 200; ++round) {
-        const std::vector<Record> before = *catalogue.records();
+        const std::vector<Record> before = catalogue.records()->records();
         for (int change = pick(4); change >= 0; --change) {
             const std::string name = "call-" + std::to_string(pick(60)) + ".wav";
             switch (pick(5)) {
@@ -146,7 +146,7 @@ TEST(FolderCatalogue, TheOrderKeptAcrossChangesIsTheOrderOfAFreshStart) {
         MemoryFolder& same = folder;
         FolderCatalogue fresh(same, settling(0));
         ASSERT_TRUE(fresh.firstLook());
-        ASSERT_EQ(*catalogue.records(), *fresh.records()) << "round " << round;
+        ASSERT_EQ(catalogue.records()->records(), fresh.records()->records()) << "round " << round;
 
         std::set<std::string> differing;
         const auto byName = [](const std::vector<Record>& records) {
@@ -155,9 +155,9 @@ TEST(FolderCatalogue, TheOrderKeptAcrossChangesIsTheOrderOfAFreshStart) {
             return map;
         };
         const auto old = byName(before);
-        const auto now = byName(*catalogue.records());
+        const auto now = byName(catalogue.records()->records());
         for (const auto& [name, record] : old)
-            if (!now.contains(name) || !sameRecordMembers(now.at(name), record)) differing.insert(name);
+            if (!now.contains(name) || !sameRecordMembers(now.at(name).view(), record.view())) differing.insert(name);
         for (const auto& [name, record] : now)
             if (!old.contains(name)) differing.insert(name);
         std::set<std::string> named;
@@ -192,14 +192,14 @@ TEST(FolderCatalogue, AFileTouchedLaterKeepsItsRecordQuietlyWithItsNewTime) {
     folder.write("a.wav", call("01", 25));
     FolderCatalogue catalogue(folder, settling(0));
     ASSERT_TRUE(catalogue.firstLook());
-    const std::int64_t first = catalogue.records()->front().audio.modifiedSeconds;
+    const std::int64_t first = (*catalogue.records())[0].audio.modifiedSeconds;
     folder.advance(60);
     folder.write("a.wav", call("01", 25));  // the same bytes, a minute later
     folder.advance(3);
     EXPECT_FALSE(catalogue.look().any());  // nothing the page sees changed
     ASSERT_EQ(catalogue.records()->size(), 1u);
     // The kept time follows the file, so its kept audio format stays trusted.
-    EXPECT_EQ(catalogue.records()->front().audio.modifiedSeconds, first + 60);
+    EXPECT_EQ((*catalogue.records())[0].audio.modifiedSeconds, first + 60);
 }
 
 TEST(FolderCatalogue, ALongSeriesOfAdditionsAndRemovalsLeavesNothingBehind) {

@@ -92,9 +92,9 @@ TEST(RecordMembers, ThePageRebuildsTheSameMembersInTheSameOrder) {
 // Every member's name appears in the JSON of a record with all members set,
 // and in the columns, in the order of the list.
 TEST(RecordMembers, TheWritersNameEveryMemberInOrder) {
-    Record full{1, "d", "t", "c", "f", "cn", "dn", "ct", "x", 2, 3, {}};
-    const std::string json = encodeRecords(std::span(&full, 1), JsonLayout::Compact);
-    const std::string columns = encodeRecordColumns(std::span(&full, 1), 1);
+    const std::vector<Record> full{{1, "d", "t", "c", "f", "cn", "dn", "ct", "x", 2, 3, {}}};
+    const std::string json = encodeRecords(full, JsonLayout::Compact);
+    const std::string columns = encodeRecordColumns(full, 1);
     std::size_t inJson = 0;
     std::size_t inColumns = 0;
     for (const std::string& name : memberNames()) {

@@ -117,7 +117,7 @@ TEST_F(WorkingFolder, CatalogueRunOrdersRecordsNewestFirst) {
     ASSERT_TRUE(catalogue.has_value());
     EXPECT_EQ(catalogue->filesFound, 6u);
     std::vector<std::string> order;
-    for (const Record& record : *catalogue->catalogue->records()) order.push_back(record.Filename);
+    for (const RecordView record : *catalogue->catalogue->records()) order.emplace_back(record.Filename);
     EXPECT_EQ(order, (std::vector<std::string>{"c.wav", "a.wav", "f.wav", "b.wav", "e.wav"}));
 }
 

@@ -27,15 +27,15 @@ std::vector<Record> sampleRecords() {
     return {plain, hostile};
 }
 
-std::vector<const Record*> pointers(const std::vector<Record>& records) {
-    std::vector<const Record*> out;
-    for (const Record& record : records) out.push_back(&record);
+std::vector<RecordView> views(const std::vector<Record>& records) {
+    std::vector<RecordView> out;
+    for (const Record& record : records) out.push_back(record.view());
     return out;
 }
 
 TEST(RecordsCsv, WritesThePageExportsBytesWhenNoRecordHasANote) {
     const auto records = sampleRecords();
-    const std::string csv = recordsCsv(pointers(records), [](const std::string&) { return nullptr; });
+    const std::string csv = recordsCsv(views(records), [](std::string_view) { return nullptr; });
     EXPECT_EQ(csv, "\xEF\xBB\xBF" + headerLine +
                        "\r\n\"a.wav\",\"۰۹۱۲\",\"\",\"Line \"\"1\"\"\",\"🔵\",\"۱۴۰۳/۰۱/۰۵\",\"۱۰:۱۵:۰۰\",\"65\",\"1234\""
                        "\r\n\"'-sub/b\xEF\xBF\xBD.wav\",\"\",\"'+98\",\"'=HYPERLINK(1)\",\"\",\"\",\"\",\"\",\"0\"");
@@ -44,8 +44,8 @@ TEST(RecordsCsv, WritesThePageExportsBytesWhenNoRecordHasANote) {
 TEST(RecordsCsv, AddsFlagAndNoteColumnsWhenSomeRecordHasOne) {
     const auto records = sampleRecords();
     const std::map<std::string, Note> notes{{"a.wav", {"@call \"back\"\r\nsoon", "پیگیری", 1, 1}}};
-    const std::string csv = recordsCsv(pointers(records), [&](const std::string& name) -> const Note* {
-        auto found = notes.find(name);
+    const std::string csv = recordsCsv(views(records), [&](std::string_view name) -> const Note* {
+        auto found = notes.find(std::string(name));
         return found == notes.end() ? nullptr : &found->second;
     });
     EXPECT_EQ(csv, "\xEF\xBB\xBF" + headerLine + ",\"پرچم\",\"یادداشت\"" +

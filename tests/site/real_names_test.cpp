@@ -28,7 +28,7 @@ TEST(ListedName, InvalidBytesBecomeReplacementCharacters) {
 }
 
 TEST(RealNames, OnlyNamesThatChangeAndAreNotShared) {
-    const Record records[] = {named("a.wav"), named("\xE4 1.wav"), named("\xE5 2.wav"), named("\xE6 2.wav"),
+    const std::vector<Record> records{named("a.wav"), named("\xE4 1.wav"), named("\xE5 2.wav"), named("\xE6 2.wav"),
                               named("\xE7 3.wav"), named("\xE7 3.wav")};
     RealNames names = realNamesOf(records);
     EXPECT_EQ(names.size(), 2u);

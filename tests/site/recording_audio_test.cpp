@@ -46,7 +46,7 @@ TEST_F(RecordingAudio, TheKeptFormatStandsOnlyForTheFileAsItWas) {
         listed.Filename = "call.wav";
         listed.Size = c.size;
         listed.audio = {c.kept, c.modified};
-        const auto format = audioFormatOf(opened, listed);
+        const auto format = audioFormatOf(opened, listed.view());
         ASSERT_EQ(format.has_value(), c.answer.has_value());
         if (format) {
             EXPECT_EQ(format->coding, *c.answer);
