@@ -9,6 +9,7 @@
 #include "catalogue/extraction.hpp"
 #include "catalogue/file_settling.hpp"
 #include "common/all_cores.hpp"
+#include "platform/free_memory.hpp"
 #include "platform/large_pages.hpp"
 
 namespace quellin {
@@ -156,6 +157,8 @@ Result<FirstLook> FolderCatalogue::firstLook() {
     if (settings_.index && indexStale_) {
         if (auto saved = saveIndex(); !saved) first.indexNotSaved = saved.error();
     }
+    // The listing, the index and the texts read are gone now.
+    platform::returnFreeMemory();
     return first;
 }
 
@@ -337,7 +340,12 @@ LookResult FolderCatalogue::takeIn(Taken& taken, platform::FileTime now) {
             order.push_back(slot);
         }
         for (; joins != joining.end(); ++joins) order.push_back(joins->slot);
-        records_ = std::make_shared<const RecordList>(builder->finish(std::move(order)));
+        RecordList::Builder::Made made = builder->finish(std::move(order));
+        if (!made.renumbered.empty()) {
+            for (KnownFile& file : files)
+                if (file.hasRecord()) file.slot = made.renumbered[file.slot];
+        }
+        records_ = std::make_shared<const RecordList>(std::move(made.list));
     }
     files_ = std::move(files);
     return result;

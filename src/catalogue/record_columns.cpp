@@ -1,8 +1,10 @@
 #include "catalogue/record_columns.hpp"
 
 #include <string_view>
-#include <unordered_map>
+#include <functional>
 #include <vector>
+
+#include <boost/unordered/unordered_flat_map.hpp>
 
 #include "catalogue/record_json.hpp"
 #include "platform/large_pages.hpp"
@@ -17,7 +19,7 @@ void appendIntegers(std::string& out, std::string_view name, const RecordList& r
     out += "\":[";
     for (std::size_t i = 0; i < records.size(); ++i) {
         if (i > 0) out += ',';
-        appendJsonNumber(out, records[i].*member);
+        appendJsonNumber(out, records.number(i, member));
     }
     out += ']';
 }
@@ -29,17 +31,33 @@ void appendTexts(std::string& out, std::string_view name, const RecordList& reco
     out += ",\"";
     out += name;
     out += "\":";
-    std::unordered_map<std::string_view, std::size_t> indexOf;
+    // Each distinct text numbered in the order it first appears: by the
+    // list's own number for the texts it keeps once, else by looking it up.
+    // An open table: half a million names, each its own, are half a million
+    // look-ups, which a table of nodes makes a cache miss and an allocation each.
+    boost::unordered_flat_map<std::string_view, std::size_t, std::hash<std::string_view>> indexOf;
+    constexpr std::size_t unnumbered = ~std::size_t{0};
+    std::vector<std::size_t> byValueNumber;
     std::vector<std::string_view> distinct;
     std::vector<std::size_t> at;
     at.reserve(records.size());
     std::size_t textBytes = 0;
-    for (const RecordView record : records) {
-        const std::string_view text = record.*member;
+    for (std::size_t i = 0; i < records.size(); ++i) {
+        const std::string_view text = records.text(i, member);
         textBytes += text.size() + 3;
-        const auto [found, added] = indexOf.try_emplace(text, distinct.size());
-        if (added) distinct.push_back(text);
-        at.push_back(found->second);
+        std::size_t* number = nullptr;
+        if (const auto valueNumber = records.valueNumber(i, member)) {
+            if (byValueNumber.empty()) byValueNumber.assign(records.valueCount(), unnumbered);
+            number = &byValueNumber[*valueNumber];
+        } else {
+            if (indexOf.empty()) indexOf.reserve(records.size());
+            number = &indexOf.try_emplace(text, unnumbered).first->second;
+        }
+        if (*number == unnumbered) {
+            *number = distinct.size();
+            distinct.push_back(text);
+        }
+        at.push_back(*number);
     }
     std::size_t distinctBytes = 0;
     for (std::string_view text : distinct) distinctBytes += text.size() + 3;
@@ -50,7 +68,7 @@ void appendTexts(std::string& out, std::string_view name, const RecordList& reco
         out += '[';
         for (std::size_t i = 0; i < records.size(); ++i) {
             if (i > 0) out += ',';
-            appendJsonString(out, records[i].*member);
+            appendJsonString(out, records.text(i, member));
         }
         out += ']';
         return;
@@ -72,7 +90,9 @@ void appendTexts(std::string& out, std::string_view name, const RecordList& reco
 
 std::string encodeRecordColumns(const RecordList& records, std::uint64_t version) {
     std::string out;
-    platform::reserveLarge(out, 128 + encodedSizeHint(records, JsonLayout::Compact) / 2);
+    // Numbers, the repeated texts' indexes and punctuation take about this
+    // much per record, besides the texts of its own.
+    platform::reserveLarge(out, 128 + 64 * records.size() + records.ownTextBytes());
     out += "{\"version\":";
     appendJsonNumber(out, version);
     out += ",\"count\":";

@@ -15,24 +15,60 @@ RecordList::RecordList(std::span<const Record> records) {
     std::vector<Slot> order;
     order.reserve(records.size());
     for (const Record& record : records) order.push_back(builder.add(record.view(), record.Filename));
-    *this = builder.finish(std::move(order));
+    *this = std::move(builder.finish(std::move(order)).list);
+}
+
+const std::uint32_t* RecordList::shared(const Row& row, std::string_view RecordView::*member) {
+    if (member == &RecordView::Date) return &row.date;
+    if (member == &RecordView::Time) return &row.time;
+    if (member == &RecordView::Channel) return &row.channel;
+    if (member == &RecordView::CallType) return &row.callType;
+    if (member == &RecordView::Dir) return &row.dir;
+    return nullptr;
+}
+
+// Filename, CallerNumber or CalledNumber.
+std::string_view RecordList::ownText(const Row& row, std::string_view RecordView::*member) const {
+    const std::string_view texts = std::string_view(text_).substr(row.textAt, row.textEnd);
+    if (member == &RecordView::CallerNumber) return texts.substr(row.callerAt, row.calledAt - row.callerAt);
+    if (member == &RecordView::CalledNumber) return texts.substr(row.calledAt, row.textEnd - row.calledAt);
+    switch (row.filename) {
+        case FilenameForm::Empty: return {};
+        case FilenameForm::SameAsFile: return texts.substr(0, row.filenameAt);
+        case FilenameForm::Own: return texts.substr(row.filenameAt, row.callerAt - row.filenameAt);
+    }
+    return {};
+}
+
+std::string_view RecordList::text(std::size_t position, std::string_view RecordView::*member) const {
+    const Row& row = rows_[order_[position]];
+    if (const std::uint32_t* number = shared(row, member)) return value(*number);
+    return ownText(row, member);
+}
+
+std::int64_t RecordList::number(std::size_t position, std::int64_t RecordView::*member) const {
+    const Row& row = rows_[order_[position]];
+    if (member == &RecordView::Timestamp) return row.timestamp;
+    if (member == &RecordView::Size) return row.size;
+    return row.duration;
+}
+
+std::optional<std::uint32_t> RecordList::valueNumber(std::size_t position, std::string_view RecordView::*member) const {
+    const std::uint32_t* number = shared(rows_[order_[position]], member);
+    if (number == nullptr) return std::nullopt;
+    return *number;
 }
 
 RecordView RecordList::view(Slot slot) const {
     const Row& row = rows_[slot];
-    const std::string_view texts = std::string_view(text_).substr(row.textAt, row.textEnd);
     RecordView view;
     view.Timestamp = row.timestamp;
     view.Date = value(row.date);
     view.Time = value(row.time);
     view.Channel = value(row.channel);
-    switch (row.filename) {
-        case FilenameForm::Empty: break;
-        case FilenameForm::SameAsFile: view.Filename = texts.substr(0, row.filenameAt); break;
-        case FilenameForm::Own: view.Filename = texts.substr(row.filenameAt, row.callerAt - row.filenameAt); break;
-    }
-    view.CallerNumber = texts.substr(row.callerAt, row.calledAt - row.callerAt);
-    view.CalledNumber = texts.substr(row.calledAt, row.textEnd - row.calledAt);
+    view.Filename = ownText(row, &RecordView::Filename);
+    view.CallerNumber = ownText(row, &RecordView::CallerNumber);
+    view.CalledNumber = ownText(row, &RecordView::CalledNumber);
     view.CallType = value(row.callType);
     view.Dir = value(row.dir);
     view.Size = row.size;
@@ -53,7 +89,7 @@ std::vector<Record> RecordList::records() const {
     return records;
 }
 
-RecordList::Builder::Builder(const RecordList& last) : list_(last) {
+RecordList::Builder::Builder(const RecordList& last) : list_(last), fresh_(last.slots() == 0) {
     list_.order_.clear();
     for (Slot slot = 0; slot < list_.rows_.size(); ++slot)
         if (list_.rows_[slot].vacant) vacant_.push_back(slot);
@@ -122,26 +158,29 @@ void RecordList::Builder::remove(Slot slot) {
     vacant_.push_back(slot);
 }
 
-RecordList RecordList::Builder::finish(std::vector<Slot> order) {
-    list_.order_ = std::move(order);
-    // Texts of records that left are dropped once they are half the block;
-    // the slots stay as they are.
-    if (list_.unusedText_ > 0 && list_.unusedText_ * 2 >= list_.text_.size()) {
+RecordList::Builder::Made RecordList::Builder::finish(std::vector<Slot> order) {
+    Made made;
+    // Texts of records that left are dropped once they are half the block.
+    if (fresh_ || (list_.unusedText_ > 0 && list_.unusedText_ * 2 >= list_.text_.size())) {
+        std::vector<Row> rows;
+        rows.reserve(order.size());
         std::string text;
         text.reserve(list_.text_.size() - list_.unusedText_);
-        for (Row& row : list_.rows_) {
-            if (row.vacant) {
-                row.textAt = text.size();
-                row.filenameAt = row.callerAt = row.calledAt = row.textEnd = 0;
-                continue;
-            }
+        made.renumbered.assign(list_.rows_.size(), noSlot);
+        for (Slot& slot : order) {
+            Row row = list_.rows_[slot];
             const std::uint64_t at = text.size();
             text.append(list_.text_, row.textAt, row.textEnd);
             row.textAt = at;
+            made.renumbered[slot] = static_cast<Slot>(rows.size());
+            slot = static_cast<Slot>(rows.size());
+            rows.push_back(row);
         }
+        list_.rows_ = std::move(rows);
         list_.text_ = std::move(text);
         list_.unusedText_ = 0;
     }
+    list_.order_ = std::move(order);
     // Repeated texts no record uses any more (days long gone, say) are
     // dropped once they are most of the values.
     std::vector<bool> used(list_.valueEnds_.size());
@@ -172,7 +211,9 @@ RecordList RecordList::Builder::finish(std::vector<Slot> order) {
     vacant_.clear();
     valueIndex_.clear();
     indexed_ = false;
-    return std::move(list_);
+    fresh_ = true;
+    made.list = std::move(list_);
+    return made;
 }
 
 }  // namespace quellin

@@ -11,6 +11,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <iterator>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -45,6 +46,20 @@ public:
     std::size_t slots() const { return rows_.size(); }
 
     std::vector<Record> records() const;
+
+    // One member of the record at `position` without making its whole view,
+    // for writers that go over one member of every record.
+    std::string_view text(std::size_t position, std::string_view RecordView::*member) const;
+    std::int64_t number(std::size_t position, std::int64_t RecordView::*member) const;
+    // For the members kept once per distinct text (Date, Time, Channel,
+    // CallType, Dir): the text's number, below valueCount(), the same number
+    // for the same text; nothing for the others.
+    std::optional<std::uint32_t> valueNumber(std::size_t position, std::string_view RecordView::*member) const;
+    std::size_t valueCount() const { return valueEnds_.size(); }
+    // The bytes of the texts each record keeps of its own (its file's name,
+    // CallerNumber, CalledNumber), for reserving a writer's room.
+    std::size_t ownTextBytes() const { return text_.size() - unusedText_; }
+    std::string_view valueText(std::uint32_t number) const { return value(number); }
 
     class Iterator {
     public:
@@ -106,6 +121,9 @@ private:
     std::string valueText_;
     std::vector<std::uint32_t> valueEnds_;
 
+    static const std::uint32_t* shared(const Row& row, std::string_view RecordView::*member);
+    std::string_view ownText(const Row& row, std::string_view RecordView::*member) const;
+
     std::string_view value(std::uint32_t at) const {
         const std::uint32_t start = at == 0 ? 0 : valueEnds_[at - 1];
         return std::string_view(valueText_).substr(start, valueEnds_[at] - start);
@@ -126,16 +144,26 @@ public:
     std::string_view file(Slot slot) const { return list_.file(slot); }
     std::int64_t timestamp(Slot slot) const { return list_.timestamp(slot); }
 
-    // The list, with these slots newest first.
-    RecordList finish(std::vector<Slot> order);
+    // The list, with these slots newest first. A list made afresh, or one
+    // whose dropped texts are due to go, is laid out anew in that order (a
+    // writer going down the list then reads its memory in turn): `renumbered`
+    // then gives each slot's new number, and is empty otherwise.
+    struct Made;
+    Made finish(std::vector<Slot> order);
 
 private:
     std::uint32_t valueOf(std::string_view text);
 
     RecordList list_;
+    bool fresh_ = true;  // no list before this one
     std::vector<Slot> vacant_;
     std::unordered_map<std::string, std::uint32_t> valueIndex_;  // made on the first add
     bool indexed_ = false;
+};
+
+struct RecordList::Builder::Made {
+    RecordList list;
+    std::vector<Slot> renumbered;  // by old slot; noSlot for those that left
 };
 
 }  // namespace quellin

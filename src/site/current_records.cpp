@@ -75,7 +75,22 @@ const std::string& RecordsSnapshot::pageData() const {
 
 std::string RecordsSnapshot::recordsJSON() const { return encodeRecords(*records_, JsonLayout::Indented); }
 
-std::string RecordsSnapshot::recordColumns() const { return encodeRecordColumns(*records_, version_); }
+void RecordsSnapshot::prepareColumns() const {
+    makeOnce(columnsOnce_, [this] { firstColumns_ = encodeRecordColumns(*records_, version_); });
+}
+
+std::string RecordsSnapshot::recordColumns() const {
+    // A request that comes while they are made ahead waits for them.
+    prepareColumns();
+    {
+        std::lock_guard guard(columnsLock_);
+        if (!columnsTaken_) {
+            columnsTaken_ = true;
+            return std::move(firstColumns_);
+        }
+    }
+    return encodeRecordColumns(*records_, version_);
+}
 
 CurrentRecords::CurrentRecords(SharedRecords records, std::string todayJalali, std::uint64_t firstVersion)
     : current_(std::make_shared<const RecordsSnapshot>(firstVersion, std::move(todayJalali), std::move(records))) {}

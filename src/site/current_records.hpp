@@ -36,9 +36,12 @@ public:
 
     // The page's first data (page_data.hpp), made on first use and kept.
     const std::string& pageData() const;
-    // The columns the page fetches and the indented JSON, made for each
-    // request: kept, either would be a second copy of the records, larger
-    // than the list itself, for an answer a page asks for once.
+    // The columns the page fetches and the indented JSON are not kept: either
+    // would be a second copy of the records, larger than the list itself, for
+    // an answer a page asks for once. The columns may be made ahead, beside
+    // the start (prepareColumns): the first request takes those, the others
+    // have them made for them.
+    void prepareColumns() const;
     std::string recordColumns() const;
     std::string recordsJSON() const;
 
@@ -54,6 +57,10 @@ private:
     mutable RealNames realNames_;
     mutable std::once_flag pageDataOnce_;
     mutable std::string pageData_;
+    mutable std::once_flag columnsOnce_;
+    mutable std::mutex columnsLock_;
+    mutable std::string firstColumns_;  // made ahead, until a request takes them
+    mutable bool columnsTaken_ = false;
 };
 
 class CurrentRecords {

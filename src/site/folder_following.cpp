@@ -6,6 +6,7 @@
 #include "calendar/local_display.hpp"
 #include "common/wall_clock.hpp"
 #include "common/console.hpp"
+#include "platform/free_memory.hpp"
 
 namespace quellin::site {
 namespace {
@@ -18,8 +19,10 @@ void follow(const std::shared_ptr<CurrentRecords>& records, FolderCatalogue& cat
             if (!look.skipLines.empty()) writeLine(Stream::Out, look.skipLines);
             // The page's "today" follows midnight as well.
             std::string today = toShamsiDate(wallClockSeconds());
-            if (look.any() || today != records->current()->todayJalali())
+            if (look.any() || today != records->current()->todayJalali()) {
                 records->publish(catalogue.records(), std::move(today), std::move(look.changes), look.unnamed);
+                platform::returnFreeMemory();  // the list replaced, unless a request still holds it
+            }
         } catch (const std::exception&) {
             // Out of memory for this look: the served list stays as it was,
             // and the next look tries again.

@@ -73,24 +73,25 @@ Result<std::string> accessKeyFor(KeyRenewal renewal) {
     return makeAccessKey();
 }
 
-// The page asks for its first data at once: it is made beside the start of
-// serving rather than before it or on that first request. Without a thread
-// the first request makes it; without the memory the program ends with its
-// one line (current_records.cpp). `report` says when it is made, or left
-// (QUELLIN_DEBUG=preparation).
-void preparePageData(std::shared_ptr<const RecordsSnapshot> snapshot, bool report) {
+// The page asks for its first data and then, at once, for its records in
+// columns: both are made beside the start of serving rather than before it or
+// on those first requests. Without a thread the first requests make them;
+// without the memory the program ends with its one line (current_records.cpp).
+// `report` says when both are made, or left (QUELLIN_DEBUG=preparation).
+void preparePageDataAndColumns(std::shared_ptr<const RecordsSnapshot> snapshot, bool report) {
     try {
         std::thread([snapshot = std::move(snapshot), report] {
             try {
                 snapshot->pageData();
-                if (report) writeLine(Stream::Err, "page data made");
+                snapshot->prepareColumns();
+                if (report) writeLine(Stream::Err, "page and columns made");
             } catch (const std::exception&) {
                 // Left to the first request, which tries again.
             }
         }).detach();
     } catch (const std::system_error&) {
         // No thread: the first request makes them.
-        if (report) writeLine(Stream::Err, "page data left to the first request");
+        if (report) writeLine(Stream::Err, "page and columns left to the first requests");
     }
 }
 
@@ -148,7 +149,7 @@ int runServingPhase(Catalogue& catalogue, const CommandLine& options) {
         return 1;
     }
     writeLine(Stream::Out, "🌐 Starting server at " + pageAddress(port, *printed));
-    preparePageData(state->site.records->current(), debugging("preparation"));
+    preparePageDataAndColumns(state->site.records->current(), debugging("preparation"));
     startTicketLines(state->site.tickets, port);
     // The launcher's end is waited for (a few seconds at most) before saying
     // the page opened; serving does not wait for it.

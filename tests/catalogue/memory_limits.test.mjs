@@ -103,13 +103,13 @@ test('memory running out beside serving, where the page and its columns are made
     const endedServing = [];
     for (let megabytes = 64; megabytes <= 320; megabytes += 16) {
       const run = await runLimited(dir, megabytes, {
-        until: /page data (made|left)/,
+        until: /page and columns (made|left)/,
         env: { QUELLIN_DEBUG: 'preparation' },
       });
       const what = `${megabytes} MB: ${JSON.stringify({ ...run, stdout: run.stdout.slice(-300) })}`;
       assert.doesNotMatch(run.stderr, /terminate called|must be installed for unwinding/, what);
       // Larger limits make them too.
-      if (/page data made/.test(run.stderr)) break;
+      if (/page and columns made/.test(run.stderr)) break;
       if (run.ended) continue;
       assert.equal(run.signal, null, what);
       assert.equal(run.status, 1, what);
