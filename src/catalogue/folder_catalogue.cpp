@@ -244,8 +244,16 @@ LookResult FolderCatalogue::takeIn(Taken& taken, platform::FileTime now) {
         return outcomes[nextOutcome++];
     };
 
+    if (!taken.files.empty()) {
+        // A record's texts of its own are mostly its file's name and two
+        // numbers of a few dozen bytes.
+        std::size_t textBytes = 0;
+        for (const Taken::File& file : taken.files) textBytes += file.name.size() + 48;
+        changing().reserve(taken.files.size(), textBytes);
+    }
+
     Files files;
-    files.reserve(files_.size() + taken.files.size());
+    platform::reserveLarge(files, files_.size() + taken.files.size());
     std::size_t known = 0;  // position in files_
     auto vanished = taken.vanished.begin();
     // Passes the known files up to `name` (all with none): those that left

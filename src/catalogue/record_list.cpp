@@ -3,6 +3,8 @@
 #include <numeric>
 #include <utility>
 
+#include "platform/large_pages.hpp"
+
 namespace quellin {
 namespace {
 
@@ -101,12 +103,17 @@ std::uint32_t RecordList::Builder::valueOf(std::string_view text) {
         valueIndex_.reserve(list_.valueEnds_.size());
         for (std::uint32_t at = 0; at < list_.valueEnds_.size(); ++at) valueIndex_.emplace(list_.value(at), at);
     }
-    const auto [found, added] = valueIndex_.try_emplace(std::string(text), offset(list_.valueEnds_.size()));
-    if (added) {
-        list_.valueText_ += text;
-        list_.valueEnds_.push_back(offset(list_.valueText_.size()));
-    }
-    return found->second;
+    if (const auto found = valueIndex_.find(text); found != valueIndex_.end()) return found->second;
+    const std::uint32_t number = offset(list_.valueEnds_.size());
+    valueIndex_.emplace(std::string(text), number);
+    list_.valueText_ += text;
+    list_.valueEnds_.push_back(offset(list_.valueText_.size()));
+    return number;
+}
+
+void RecordList::Builder::reserve(std::size_t records, std::size_t textBytes) {
+    platform::reserveLarge(list_.rows_, list_.rows_.size() + records);
+    platform::reserveLarge(list_.text_, list_.text_.size() + textBytes);
 }
 
 RecordList::Slot RecordList::Builder::add(const RecordView& record, std::string_view file) {
@@ -163,9 +170,9 @@ RecordList::Builder::Made RecordList::Builder::finish(std::vector<Slot> order) {
     // Texts of records that left are dropped once they are half the block.
     if (fresh_ || (list_.unusedText_ > 0 && list_.unusedText_ * 2 >= list_.text_.size())) {
         std::vector<Row> rows;
-        rows.reserve(order.size());
+        platform::reserveLarge(rows, order.size());
         std::string text;
-        text.reserve(list_.text_.size() - list_.unusedText_);
+        platform::reserveLarge(text, list_.text_.size() - list_.unusedText_);
         made.renumbered.assign(list_.rows_.size(), noSlot);
         for (Slot& slot : order) {
             Row row = list_.rows_[slot];

@@ -15,8 +15,10 @@
 #include <span>
 #include <string>
 #include <string_view>
-#include <unordered_map>
+#include <functional>
 #include <vector>
+
+#include <boost/unordered/unordered_flat_map.hpp>
 
 #include "catalogue/record.hpp"
 
@@ -137,6 +139,8 @@ public:
     Builder() = default;
     explicit Builder(const RecordList& last);
 
+    // Room for `records` more records with `textBytes` of texts of their own.
+    void reserve(std::size_t records, std::size_t textBytes);
     Slot add(const RecordView& record, std::string_view file);
     void remove(Slot slot);
 
@@ -157,7 +161,14 @@ private:
     RecordList list_;
     bool fresh_ = true;  // no list before this one
     std::vector<Slot> vacant_;
-    std::unordered_map<std::string, std::uint32_t> valueIndex_;  // made on the first add
+    // Looked up by a view, without making a string of it.
+    struct TextHash : std::hash<std::string_view> {
+        using is_transparent = void;
+    };
+    struct TextEqual : std::equal_to<std::string_view> {
+        using is_transparent = void;
+    };
+    boost::unordered_flat_map<std::string, std::uint32_t, TextHash, TextEqual> valueIndex_;  // made on the first add
     bool indexed_ = false;
 };
 
