@@ -149,7 +149,7 @@ Result<FirstLook> FolderCatalogue::firstLook() {
     }
     taken.index = index;
 
-    LookResult look = takeIn(taken, now);
+    LookResult look = takeIn(taken, now, Changes::LeftOut);
     first.skipLines = std::move(look.skipLines);
     // Written only when it says something new, so an unchanged folder costs
     // no write at all.
@@ -199,7 +199,7 @@ LookResult FolderCatalogue::look() {
     for (; known < files_.size(); ++known) taken.vanished.push_back(known);
     waiting_ = std::move(waiting);  // files gone since are forgotten
 
-    LookResult result = takeIn(taken, now);
+    LookResult result = takeIn(taken, now, Changes::Noted);
     if (settings_.index && indexStale_ && ++looksSinceSave_ >= indexPause) {
         // A failure now is tried again after the next change.
         if (saveIndex()) indexStale_ = false;
@@ -208,8 +208,11 @@ LookResult FolderCatalogue::look() {
     return result;
 }
 
-LookResult FolderCatalogue::takeIn(Taken& taken, platform::FileTime now) {
+LookResult FolderCatalogue::takeIn(Taken& taken, platform::FileTime now, Changes changes) {
     LookResult result;
+    const auto noteChange = [&](const std::optional<RecordView>& before, const std::optional<RecordView>& after) {
+        if (changes == Changes::Noted) ::quellin::noteChange(before, after, result);
+    };
     if (taken.files.empty() && taken.vanished.empty()) return result;
     const RecordList& old = *records_;
     // Made on the first change: a look that changes no record copies none.
@@ -268,7 +271,7 @@ LookResult FolderCatalogue::takeIn(Taken& taken, platform::FileTime now) {
             ++vanished;
             if (file.trusted && file.worthKeeping()) indexStale_ = true;
             if (file.hasRecord()) {
-                noteChange(old.view(file.slot), std::nullopt, result);
+                noteChange(old.view(file.slot), std::nullopt);
                 leave(file.slot);
             }
         }
@@ -315,7 +318,7 @@ LookResult FolderCatalogue::takeIn(Taken& taken, platform::FileTime now) {
         if (before) leave(was->slot);
         // Only the kept audio differs (a file touched): the record is
         // replaced, and the page is told nothing.
-        if (!before || !after || !sameRecordMembers(*before, *after)) noteChange(before, after, result);
+        if (!before || !after || !sameRecordMembers(*before, *after)) noteChange(before, after);
         if (after) {
             next.slot = changing().add(*after, file.name);
             joining.push_back({after->Timestamp, next.slot});

@@ -111,7 +111,10 @@ private:
     std::string_view nameOf(const KnownFile& file) const {
         return file.hasRecord() ? records_->file(file.slot) : std::string_view(file.unrecorded->name);
     }
-    LookResult takeIn(Taken& taken, platform::FileTime now);
+    // The start tells no one what changed: it leaves out the changes, which
+    // would be a name for every record.
+    enum class Changes { Noted, LeftOut };
+    LookResult takeIn(Taken& taken, platform::FileTime now, Changes changes);
     // Views of the records and states kept: valid until the next look.
     std::vector<IndexEntryRef> indexEntries() const;
     Result<void> saveIndex();
